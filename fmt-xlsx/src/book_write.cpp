@@ -42,11 +42,19 @@ std::string filter_database_text(std::string_view sheet_name, const model_sheet:
   return out;
 }
 
+// The position in the file's sheet list of the program's sheet `i`: after
+// the listed sheets in front of it.
+std::uint32_t file_position(std::size_t i, std::span<const ListedSheet> listed) {
+  std::size_t ahead = 0;
+  for (const ListedSheet& l : listed) ahead += l.before <= i ? 1 : 0;
+  return static_cast<std::uint32_t>(i + ahead);
+}
+
 std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<SheetId, std::string>> sheets,
                                   const BookSlicers& slicers, std::span<const SheetRename> renames,
-                                  std::span<const KeptName> link_names) {
+                                  std::span<const KeptName> link_names, std::span<const ListedSheet> listed) {
   std::unordered_map<SheetId, std::uint32_t> tab;
-  for (std::size_t i = 0; i < sheets.size(); ++i) tab.emplace(sheets[i].first, static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < sheets.size(); ++i) tab.emplace(sheets[i].first, file_position(i, listed));
 
   std::vector<RawName> out;
   for (const model_sheet::DefinedName& n : wb.names()) {
@@ -66,7 +74,7 @@ std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<
   for (std::size_t p = 0; p < sheets.size(); ++p) {
     const auto& filter = wb.auto_filter(sheets[p].first);
     if (!filter) continue;
-    out.push_back(RawName{static_cast<std::uint32_t>(p), "_xlnm._FilterDatabase",
+    out.push_back(RawName{file_position(p, listed), "_xlnm._FilterDatabase",
                           filter_database_text(sheets[p].second, *filter), std::nullopt, true});
   }
   for (const std::string& name : slicers.names) out.push_back(RawName{std::nullopt, name, "#N/A", std::nullopt, false});
@@ -123,18 +131,35 @@ std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, 
                          std::uint32_t active_tab,
                          std::span<const std::pair<std::uint32_t, std::string>> pivot_caches,
                          const BookSlicers& slicers, std::span<const SheetRename> renames,
-                         std::span<const std::string> link_rids, std::span<const KeptName> link_names) {
+                         std::span<const std::string> link_rids, std::span<const KeptName> link_names,
+                         std::span<const ListedSheet> listed) {
   XmlOut out;
   out.start("workbook", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                          {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
   out.empty("workbookPr");
   if (wb.protection) protection::workbook_protection_xml(out, *wb.protection);
   out.start("bookViews");
-  const std::string tab = std::to_string(active_tab);
+  const std::string tab = std::to_string(file_position(active_tab, listed));
   out.empty("workbookView", {{"activeTab", tab}});
   out.end("bookViews");
   out.start("sheets");
+  std::size_t listed_id = sheets.size();
+  const auto listed_before = [&](std::size_t i) {
+    for (const ListedSheet& l : listed) {
+      if (l.before != i) continue;
+      const std::string sheet_id = std::to_string(++listed_id);
+      std::vector<Attr> attrs{{"name", l.name}, {"sheetId", sheet_id}};
+      if (l.very_hidden) {
+        attrs.push_back({"state", "veryHidden"});
+      } else if (l.hidden) {
+        attrs.push_back({"state", "hidden"});
+      }
+      attrs.push_back({"r:id", l.rid});
+      out.empty("sheet", attrs);
+    }
+  };
   for (std::size_t i = 0; i < sheets.size(); ++i) {
+    listed_before(i);
     const auto& [id, name] = sheets[i];
     const std::string position = std::to_string(i + 1);
     const std::string rid = "rId" + position;
@@ -147,13 +172,14 @@ std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, 
     attrs.push_back({"r:id", rid});
     out.empty("sheet", attrs);
   }
+  listed_before(sheets.size());
   out.end("sheets");
   if (!link_rids.empty()) {
     out.start("externalReferences");
     for (const std::string& rid : link_rids) out.empty("externalReference", {{"r:id", rid}});
     out.end("externalReferences");
   }
-  defined_names(out, gather_names(wb, sheets, slicers, renames, link_names));
+  defined_names(out, gather_names(wb, sheets, slicers, renames, link_names, listed));
   calc_pr(out, wb.calc);
   pivot_caches_xml(out, pivot_caches);
   slicer::workbook_ext_xml(out, slicers);

@@ -373,13 +373,17 @@ std::string name_file_text(std::string_view text) {
 
 std::string metadata_xml() { return metadata_xml(true, false); }
 
-std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
+std::string metadata_xml(bool dynamic_arrays, bool calc_errors) { return metadata_xml(dynamic_arrays, calc_errors, {}, 0); }
+
+std::string metadata_xml(bool dynamic_arrays, bool calc_errors, std::span<const std::uint32_t> kept_values,
+                         std::uint32_t calc_value) {
+  const bool rich = calc_errors || !kept_values.empty();
   fmt_ooxml::xml::XmlOut out;
   std::vector<fmt_ooxml::xml::Attr> ns{{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}};
   if (dynamic_arrays) ns.push_back({"xmlns:xda", "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"});
-  if (calc_errors) ns.push_back({"xmlns:xlrd", "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata"});
+  if (rich) ns.push_back({"xmlns:xlrd", "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata"});
   out.start("metadata", ns);
-  const std::string types = std::to_string((dynamic_arrays ? 1 : 0) + (calc_errors ? 1 : 0));
+  const std::string types = std::to_string((dynamic_arrays ? 1 : 0) + (rich ? 1 : 0));
   out.start("metadataTypes", {{"count", types}});
   // The two types share their flags; only the dynamic-array one carries cell metadata.
   const auto metadata_type = [&out](const char* name, bool cell_meta) {
@@ -393,7 +397,7 @@ std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
     out.empty("metadataType", attrs);
   };
   if (dynamic_arrays) metadata_type("XLDAPR", true);
-  if (calc_errors) metadata_type("XLRICHVALUE", false);
+  if (rich) metadata_type("XLRICHVALUE", false);
   out.end("metadataTypes");
   if (dynamic_arrays) {
     out.start("futureMetadata", {{"name", "XLDAPR"}, {"count", "1"}});
@@ -406,15 +410,22 @@ std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
     out.end("bk");
     out.end("futureMetadata");
   }
-  if (calc_errors) {
-    out.start("futureMetadata", {{"name", "XLRICHVALUE"}, {"count", "1"}});
-    out.start("bk");
-    out.start("extLst");
-    out.start("ext", {{"uri", "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"}});
-    out.empty("xlrd:rvb", {{"i", "0"}});
-    out.end("ext");
-    out.end("extLst");
-    out.end("bk");
+  // One rich-value block per value: the kept values' in their order (so
+  // their cells' "vm" stay as read), then the "#CALC!" error's.
+  std::vector<std::uint32_t> values(kept_values.begin(), kept_values.end());
+  if (calc_errors) values.push_back(calc_value);
+  const std::string count = std::to_string(values.size());
+  if (rich) {
+    out.start("futureMetadata", {{"name", "XLRICHVALUE"}, {"count", count}});
+    for (const std::uint32_t v : values) {
+      out.start("bk");
+      out.start("extLst");
+      out.start("ext", {{"uri", "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"}});
+      out.empty("xlrd:rvb", {{"i", std::to_string(v)}});
+      out.end("ext");
+      out.end("extLst");
+      out.end("bk");
+    }
     out.end("futureMetadata");
   }
   if (dynamic_arrays) {
@@ -424,12 +435,14 @@ std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
     out.end("bk");
     out.end("cellMetadata");
   }
-  if (calc_errors) {
+  if (rich) {
     // The rich-value type is the last of the metadata types.
-    out.start("valueMetadata", {{"count", "1"}});
-    out.start("bk");
-    out.empty("rc", {{"t", types}, {"v", "0"}});
-    out.end("bk");
+    out.start("valueMetadata", {{"count", count}});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out.start("bk");
+      out.empty("rc", {{"t", types}, {"v", std::to_string(i)}});
+      out.end("bk");
+    }
     out.end("valueMetadata");
   }
   out.end("metadata");

@@ -24,6 +24,8 @@
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/chartsheet.h"
+#include "model_sheet/chart/stacking.h"
+#include "model_sheet/picture/picture.h"
 #include "fmt_xlsx/col_width.h"
 #include "fmt_xlsx/comments.h"
 #include "drawing/sheet_kept.h"
@@ -142,6 +144,7 @@ class Loader {
     if (auto meta = pkg_.related_part(*book, kSheetMetadataRel)) {
       consume(*meta);
       read_rich_errors(*book, *meta);
+      read_cell_pictures(*book, *meta);
     }
     if (auto s = read_shared_strings(*book); !s) return std::unexpected(std::move(s.error()));
 
@@ -195,6 +198,7 @@ class Loader {
     // caches the cells can give again): the worksheets', then the chart
     // sheets'.
     if (auto s = read_drawings(); !s) return std::unexpected(std::move(s.error()));
+    place_cell_pictures();
 
     for (LinkGroup& g : link_groups_) {
       for (warn::Note& n : load_links(pkg_, wb_, g.id, g.part, std::move(g.links)))
@@ -388,6 +392,56 @@ class Loader {
     }
   }
 
+  // Pictures in cells: the value metadata names a rich value of the
+  // "_localImage" structure, which names an image through the rich-value
+  // relationships part. Every rich-value part is then kept as read with the
+  // images it reaches, and each "vm" that leads to an image gets it.
+  void read_cell_pictures(const PartName& book, const PartName& meta) {
+    const auto rels_name = pkg_.related_part(book, rich::kRichValueRelRel);
+    const auto values_name = pkg_.related_part(book, rich::kRichValuesRel);
+    const auto shapes_name = pkg_.related_part(book, rich::kStructuresRel);
+    if (!rels_name || !values_name || !shapes_name) return;
+    const auto* meta_part = pkg_.part(meta);
+    const auto* rels_part = pkg_.part(*rels_name);
+    const auto* values = pkg_.part(*values_name);
+    const auto* shapes = pkg_.part(*shapes_name);
+    if (!meta_part || !rels_part || !values || !shapes) return;
+    const auto blocks = rich::value_blocks(meta_part->data);
+    const auto images = rich::local_images(values->data, shapes->data);
+    const auto rel_ids = rich::rich_value_rels(rels_part->data);
+    const fmt_ooxml::Relationships* image_rels = pkg_.relationships(*rels_name);
+    std::map<PartName, core_model::Media> media;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+      if (!blocks[k] || *blocks[k] >= images.size() || !images[*blocks[k]]) continue;
+      const std::uint32_t image = *images[*blocks[k]];
+      if (image >= rel_ids.size() || !image_rels) continue;
+      const fmt_ooxml::Relationship* rel = image_rels->get(rel_ids[image]);
+      if (!rel || rel->external) continue;
+      auto target = rels_name->resolve(rel->target);
+      if (!target) continue;
+      const auto* part = pkg_.part(*target);
+      if (!part || !model_sheet::picture::is_picture_type(part->content_type)) continue;
+      auto [at, added] = media.try_emplace(*target);
+      if (added) {
+        at->second.content_type = part->content_type;
+        at->second.data = std::make_shared<const std::vector<std::uint8_t>>(part->data.begin(), part->data.end());
+      }
+      cell_images_.emplace(static_cast<std::uint32_t>(k + 1), at->second);
+    }
+    if (cell_images_.empty()) return;
+    KeptRichData kept;
+    for (const auto& b : blocks) kept.value_blocks.push_back(b.value_or(0));
+    kept.values = rich::element_count(values->data, "rvData", "rv");
+    kept.structures = rich::element_count(shapes->data, "rvStructures", "s");
+    for (const std::string_view type :
+         {rich::kRichValueRelRel, rich::kRichValuesRel, rich::kStructuresRel, rich::kRichValueTypesRel}) {
+      const auto name = pkg_.related_part(book, type);
+      if (!name || !drawing::keep_part(pkg_, *name, ctx_.kept_parts, consumed_)) continue;
+      kept.relationships.push_back(fmt_ooxml::Relationship{"", std::string(type), name->str(), false});
+    }
+    ctx_.rich_data = std::move(kept);
+  }
+
   std::expected<void, Error> read_shared_strings(const PartName& book) {
     const auto name = pkg_.related_part(book, write::kSharedStringsRel);
     if (!name) return {};
@@ -403,6 +457,7 @@ class Loader {
   std::expected<void, Error> register_sheets(const PartName& book, const BookInfo& info) {
     const fmt_ooxml::Relationships* rels = pkg_.relationships(book);
     bool first = true;
+    std::optional<SheetId> last;  // the sheet registered last, for a macro sheet after it
     for (const SheetEntry& entry : info.sheets) {
       const fmt_ooxml::Relationship* rel = rels ? rels->get(entry.rid) : nullptr;
       if (!rel || rel->external) {
@@ -410,6 +465,10 @@ class Loader {
         continue;
       }
       const bool worksheet = rel->rel_type == kWorksheetRel;
+      if (is_macro_sheet(rel->rel_type)) {
+        keep_macro_sheet(book, entry, *rel, last);
+        continue;
+      }
       if (!worksheet && rel->rel_type != kChartsheetRel) {
         const std::size_t slash = rel->rel_type.rfind('/');
         const std::string_view kind = slash == std::string::npos
@@ -442,11 +501,32 @@ class Loader {
         chartsheets_.push_back(LoadedSheet{id, entry.name, *part});
       }
       visibility_.push_back({id, entry.hidden, entry.very_hidden});
+      last = id;
     }
     // Names other programs refuse stay in the program; a save writes valid
     // ones in their place.
     warnings_.extend(write::sheet_name_notes(wb_.sheets()));
     return {};
+  }
+
+  // An old macro sheet ("xlMacrosheet", "xlIntlMacrosheet" or a plain
+  // "macrosheet" relationship): kept as read in its place in the list.
+  static bool is_macro_sheet(std::string_view rel_type) {
+    const std::size_t slash = rel_type.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? rel_type : rel_type.substr(slash + 1);
+    return last == "macrosheet" || last == "xlMacrosheet" || last == "xlIntlMacrosheet";
+  }
+
+  void keep_macro_sheet(const PartName& book, const SheetEntry& entry, const fmt_ooxml::Relationship& rel,
+                        std::optional<SheetId> after) {
+    auto part = book.resolve(rel.target);
+    if (!part || !drawing::keep_part(pkg_, *part, ctx_.kept_parts, consumed_)) {
+      warnings_.push(warn::Note("xlsx.sheet.noPart").with("sheet", entry.name));
+      return;
+    }
+    ctx_.macro_sheets.push_back(
+        KeptMacroSheet{after, entry.name, entry.hidden, entry.very_hidden, rel.rel_type, part->str()});
+    warnings_.push(warn::Note("xlsx.sheet.macroSheet").with("sheet", entry.name));
   }
 
   // Position of each "sheet" element to the sheet loaded under its name,
@@ -508,6 +588,7 @@ class Loader {
       loader.table_names = &table_names_;
     }
     if (!value_errors_.empty()) loader.value_errors = &value_errors_;
+    if (!cell_images_.empty()) loader.cell_images = &cell_images_;
     loader.digit_width = col_width::digit_width(ctx_.default_font.value_or(styles::builtin_default_font()));
     if (auto s = loader.load(text, sheet.part.str()); !s)
       return std::unexpected(std::move(s.error()));
@@ -558,6 +639,7 @@ class Loader {
         legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
       }
     }
+    if (!loader.cell_pictures.empty()) cell_pictures_.emplace_back(sheet, std::move(loader.cell_pictures));
     if (!loader.kept_elements.empty())
       drawing::take_sheet_elements(pkg_, sheet.part, sheet.id, loader.kept_elements, loader.root_tag.value_or(""), ctx_,
                                    consumed_, [&](warn::Note n) { loader.warn(std::move(n)); });
@@ -628,6 +710,7 @@ class Loader {
     for (const LoadedSheet& sheet : chartsheets_) {
       auto part = chartsheet::drawing_of(pkg_, sheet.part);
       if (!part) return std::unexpected(std::move(part.error()));
+      read_chartsheet_kept(sheet);
       if (!*part) {
         warnings_.push(warn::Note("xlsx.chartSheet.noChart").with("sheet", sheet.name));
         continue;
@@ -635,6 +718,49 @@ class Loader {
       if (auto s = read_drawing(sheet, **part); !s) return std::unexpected(std::move(s.error()));
     }
     return {};
+  }
+
+  // Each picture in a cell goes over its cell, on top of the sheet's
+  // drawing; the cell keeps the value the file stored.
+  void place_cell_pictures() {
+    using model_sheet::Picture;
+    using model_sheet::chart::ChartAnchor;
+    using model_sheet::chart::CellOffset;
+    for (auto& [sheet, cells] : cell_pictures_) {
+      std::vector<Picture> list = wb_.pictures(sheet.id);
+      const std::size_t before = list.size();
+      std::uint32_t z = model_sheet::chart::top_z_index(wb_.sheet_data(sheet.id));
+      for (const SheetLoader::CellPicture& c : cells) {
+        const auto image = cell_images_.find(c.vm);
+        if (image == cell_images_.end()) continue;
+        Picture p;
+        const std::uint32_t row1 = std::min(c.row + 1, engine_formula::LAST_ROW);
+        const std::uint32_t col1 = std::min(c.col + 1, engine_formula::LAST_COL);
+        if (row1 == c.row || col1 == c.col) continue;  // the last line has no edge below it to stretch to
+        p.anchor = ChartAnchor{ChartAnchor::TwoCell{CellOffset{c.col, c.row, 0, 0}, CellOffset{col1, row1, 0, 0}}};
+        p.media = image->second;
+        p.cell_value = c.vm;
+        p.z_index = z++;
+        list.push_back(std::move(p));
+      }
+      if (list.size() == before) continue;
+      if (auto r = wb_.set_pictures(sheet.id, std::move(list)); !r) {
+        warnings_.push(warn::Note("xlsx.sheet.cellPicturesDropped").with("sheet", sheet.name).with("error", r.error().to_string()));
+        continue;
+      }
+      warnings_.push(warn::Note("xlsx.sheet.cellPictures").with("sheet", sheet.name));
+    }
+  }
+
+  // A chart sheet's header and footer pictures and background, kept as a
+  // worksheet's are.
+  void read_chartsheet_kept(const LoadedSheet& sheet) {
+    const auto* part = pkg_.part(sheet.part);
+    if (!part) return;
+    const chartsheet::KeptElements kept = chartsheet::kept_elements(part->data);
+    if (kept.elements.empty()) return;
+    drawing::take_sheet_elements(pkg_, sheet.part, sheet.id, kept.elements, kept.root_tag, ctx_, consumed_,
+                                 [&](warn::Note n) { warnings_.push(std::move(n).with("sheet", sheet.name)); });
   }
 
   Package pkg_;
@@ -662,6 +788,10 @@ class Loader {
   std::map<std::uint32_t, std::string> num_fmts_;
   std::vector<std::string> strings_;
   std::unordered_map<std::uint32_t, engine_formula::ErrorKind> value_errors_;
+  // The image behind each "vm" of a picture in a cell.
+  std::unordered_map<std::uint32_t, core_model::Media> cell_images_;
+  // Each worksheet's pictures in cells (row, column, "vm"), in sheet order.
+  std::vector<std::pair<LoadedSheet, std::vector<SheetLoader::CellPicture>>> cell_pictures_;
   std::vector<LoadedSheet> worksheets_;
   std::vector<LoadedSheet> chartsheets_;
   struct Shown {

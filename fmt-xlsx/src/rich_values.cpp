@@ -31,51 +31,68 @@ std::optional<ErrorKind> error_of_type(std::int32_t type) {
   return std::nullopt;
 }
 
-// Each rich value's error, none for a value that is no error of a known
-// type; nothing when a part does not parse.
-std::optional<std::vector<std::optional<ErrorKind>>> errors_of_values(std::string_view rich_values,
-                                                                      std::string_view structures) {
+// Each rich value's text for the key `key` of the structures of type
+// `type`, none for a value of another structure or without that key;
+// nothing when a part does not parse.
+std::optional<std::vector<std::optional<std::string>>> key_texts(std::string_view rich_values,
+                                                                std::string_view structures, std::string_view type,
+                                                                std::string_view key) {
   auto values = ox::parse(rich_values, "rich values");
   auto shapes = ox::parse(structures, "rich value structures");
   if (!values || !shapes) return std::nullopt;
-
-  // The position of "errorType" among the keys of each "_error" structure.
-  std::vector<std::optional<std::size_t>> error_key;
+  // The position of the key among the keys of each structure of the type.
+  std::vector<std::optional<std::size_t>> key_at;
   for (const ox::El* s : shapes->elements()) {
     if (s->name != "s") continue;
-    std::optional<std::size_t> key;
-    if (s->attr("t") == std::optional<std::string_view>("_error")) {
+    std::optional<std::size_t> at;
+    if (s->attr("t") == std::optional<std::string_view>(type)) {
       std::size_t i = 0;
       for (const ox::El* k : s->elements()) {
         if (k->name != "k") continue;
-        if (k->attr("n") == std::optional<std::string_view>("errorType")) {
-          key = i;
+        if (k->attr("n") == std::optional<std::string_view>(key)) {
+          at = i;
           break;
         }
         ++i;
       }
     }
-    error_key.push_back(key);
+    key_at.push_back(at);
   }
-  // Each rich value's error, when it is an error of a known type.
-  std::vector<std::optional<ErrorKind>> value_error;
+  std::vector<std::optional<std::string>> out;
   for (const ox::El* rv : values->elements()) {
     if (rv->name != "rv") continue;
-    std::optional<ErrorKind> kind;
+    std::optional<std::string> text;
     const auto s = number_attr<std::uint32_t>(*rv, "s");
-    if (s && *s < error_key.size() && error_key[*s]) {
+    if (s && *s < key_at.size() && key_at[*s]) {
       std::size_t i = 0;
       for (const ox::El* v : rv->elements()) {
         if (v->name != "v") continue;
-        if (i++ == *error_key[*s]) {
-          if (const auto t = xml::parse_number<std::int32_t>(v->text())) kind = error_of_type(*t);
+        if (i++ == *key_at[*s]) {
+          text = v->text();
           break;
         }
       }
     }
-    value_error.push_back(kind);
+    out.push_back(std::move(text));
   }
-  return value_error;
+  return out;
+}
+
+// Each rich value's error, none for a value that is no error of a known
+// type; nothing when a part does not parse.
+std::optional<std::vector<std::optional<ErrorKind>>> errors_of_values(std::string_view rich_values,
+                                                                      std::string_view structures) {
+  const auto texts = key_texts(rich_values, structures, "_error", "errorType");
+  if (!texts) return std::nullopt;
+  std::vector<std::optional<ErrorKind>> out;
+  for (const auto& text : *texts) {
+    std::optional<ErrorKind> kind;
+    if (text) {
+      if (const auto t = xml::parse_number<std::int32_t>(*text)) kind = error_of_type(*t);
+    }
+    out.push_back(kind);
+  }
+  return out;
 }
 
 }  // namespace
@@ -92,18 +109,24 @@ bool only_errors(std::string_view rich_values, std::string_view structures) {
 std::unordered_map<std::uint32_t, ErrorKind> value_errors(std::string_view metadata, std::string_view rich_values,
                                                           std::string_view structures) {
   std::unordered_map<std::uint32_t, ErrorKind> out;
-  auto meta = ox::parse(metadata, "metadata");
   const auto errors = errors_of_values(rich_values, structures);
-  if (!meta || !errors) return out;
-  const std::vector<std::optional<ErrorKind>>& value_error = *errors;
+  if (!errors) return out;
+  const auto blocks = value_blocks(metadata);
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (!blocks[k] || *blocks[k] >= errors->size()) continue;
+    if (const auto kind = (*errors)[*blocks[k]]) out.emplace(static_cast<std::uint32_t>(k + 1), *kind);
+  }
+  return out;
+}
 
-  // Metadata types by index (from 1), the rich-value blocks of the future
-  // metadata named XLRICHVALUE, then the value metadata blocks.
+std::vector<std::optional<std::uint32_t>> value_blocks(std::string_view metadata) {
+  std::vector<std::optional<std::uint32_t>> out;
+  auto meta = ox::parse(metadata, "metadata");
+  if (!meta) return out;
   std::vector<std::string> types;
   if (const ox::El* list = meta->child("metadataTypes")) {
-    for (const ox::El* t : list->elements()) {
+    for (const ox::El* t : list->elements())
       if (t->name == "metadataType") types.emplace_back(t->attr("name").value_or(""));
-    }
   }
   std::vector<std::optional<std::uint32_t>> rich_blocks;
   for (const ox::El* fm : meta->elements()) {
@@ -116,20 +139,72 @@ std::unordered_map<std::uint32_t, ErrorKind> value_errors(std::string_view metad
   }
   const ox::El* vm = meta->child("valueMetadata");
   if (!vm) return out;
-  std::uint32_t index = 0;
   for (const ox::El* bk : vm->elements()) {
     if (bk->name != "bk") continue;
-    ++index;
-    const ox::El* rc = bk->child("rc");
-    if (!rc) continue;
-    const auto t = number_attr<std::uint32_t>(*rc, "t");
-    const auto v = number_attr<std::uint32_t>(*rc, "v");
-    if (!t || !v || *t == 0 || *t > types.size() || types[*t - 1] != "XLRICHVALUE") continue;
-    if (*v >= rich_blocks.size() || !rich_blocks[*v] || *rich_blocks[*v] >= value_error.size()) continue;
-    if (const auto kind = value_error[*rich_blocks[*v]]) out.emplace(index, *kind);
+    std::optional<std::uint32_t> rich;
+    if (const ox::El* rc = bk->child("rc")) {
+      const auto t = number_attr<std::uint32_t>(*rc, "t");
+      const auto v = number_attr<std::uint32_t>(*rc, "v");
+      if (t && v && *t != 0 && *t <= types.size() && types[*t - 1] == "XLRICHVALUE" && *v < rich_blocks.size())
+        rich = rich_blocks[*v];
+    }
+    out.push_back(rich);
   }
   return out;
 }
+
+std::vector<std::optional<std::uint32_t>> local_images(std::string_view rich_values, std::string_view structures) {
+  std::vector<std::optional<std::uint32_t>> out;
+  const auto texts = key_texts(rich_values, structures, "_localImage", "_rvRel:LocalImageIdentifier");
+  if (!texts) return out;
+  for (const auto& text : *texts) out.push_back(text ? xml::parse_number<std::uint32_t>(*text) : std::nullopt);
+  return out;
+}
+
+std::vector<std::string> rich_value_rels(std::string_view rich_value_rel) {
+  std::vector<std::string> out;
+  auto root = ox::parse(rich_value_rel, "rich value relationships");
+  if (!root) return out;
+  for (const ox::El* rel : root->elements())
+    if (rel->name == "rel") out.emplace_back(rel->attr("id").value_or(""));
+  return out;
+}
+
+std::optional<std::uint32_t> element_count(std::string_view part, std::string_view root, std::string_view element) {
+  auto tree = ox::parse(part, "rich values");
+  if (!tree || tree->name != root || !tree->prefix.empty()) return std::nullopt;
+  std::uint32_t n = 0;
+  for (const ox::El* e : tree->elements()) n += e->name == element ? 1 : 0;
+  return n;
+}
+
+std::string appended(std::string_view part, std::string_view root, std::string_view element, std::uint32_t count) {
+  std::string out(part);
+  const std::string close = "</" + std::string(root) + ">";
+  if (const std::size_t end = out.rfind(close); end != std::string::npos) {
+    out.insert(end, element);
+  } else if (const std::size_t open = out.find("<" + std::string(root)); open != std::string::npos) {
+    // An empty root: "<rvData .../>" opened and closed around the element.
+    const std::size_t slash = out.find("/>", open);
+    if (slash == std::string::npos) return out;
+    out.replace(slash, 2, ">" + std::string(element) + close);
+  }
+  const std::size_t open = out.find("<" + std::string(root));
+  const std::size_t tag_end = out.find('>', open);
+  const std::size_t at = out.find(" count=\"", open);
+  if (at != std::string::npos && at < tag_end) {
+    const std::size_t value = at + 8;
+    const std::size_t quote = out.find('"', value);
+    if (quote != std::string::npos) out.replace(value, quote - value, std::to_string(count));
+  }
+  return out;
+}
+
+std::string calc_value_xml(std::uint32_t structure) {
+  return "<rv s=\"" + std::to_string(structure) + "\"><v>" + std::to_string(kCalcErrorType) + "</v></rv>";
+}
+
+std::string calc_structure_xml() { return "<s t=\"_error\"><k n=\"errorType\" t=\"i\"/></s>"; }
 
 std::string rich_values_xml() {
   ox::XmlOut out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -106,6 +107,111 @@ struct KeptSheetOrder {
   bool operator()(SheetId a, const T& b) const noexcept { return a < b.sheet; }
 };
 
+// The pictures of a sheet that go back into their cells, and those cells:
+// a picture in a cell whose "vm" the kept rich values name, still anchored
+// on just that cell, over the error value the file stored under it (a cell
+// the user gave other content keeps it no more). One picture a cell.
+struct InCells {
+  std::vector<CellValueIndex> cells;  // by row and column
+  std::vector<std::size_t> pictures;  // ascending
+};
+
+InCells in_cells(const Workbook& wb, SheetId sheet, const XlsxContext& context) {
+  InCells out;
+  if (!context.rich_data) return out;
+  const auto& pictures = wb.pictures(sheet);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const model_sheet::Picture& p = pictures[i];
+    if (!p.is_in_cell() || p.cell_value > context.rich_data->value_blocks.size()) continue;
+    const auto* two = std::get_if<model_sheet::chart::ChartAnchor::TwoCell>(&p.anchor.value);
+    if (!two || two->from.col_offset != 0 || two->from.row_offset != 0 || two->to.col_offset != 0 ||
+        two->to.row_offset != 0 || two->to.row != two->from.row + 1 || two->to.col != two->from.col + 1)
+      continue;
+    const engine_formula::Value* v = wb.content(engine_formula::CellCoord{sheet, two->from.row, two->from.col}).if_value();
+    if (!v || !v->if_error() || *v->if_error() != engine_formula::ErrorKind::Value) continue;
+    const bool taken = std::ranges::any_of(
+        out.cells, [&](const CellValueIndex& c) { return c.row == two->from.row && c.col == two->from.col; });
+    if (taken) continue;
+    out.cells.push_back(CellValueIndex{two->from.row, two->from.col, p.cell_value});
+    out.pictures.push_back(i);
+  }
+  std::ranges::sort(out.cells, [](const CellValueIndex& a, const CellValueIndex& b) {
+    return std::tie(a.row, a.col) < std::tie(b.row, b.col);
+  });
+  return out;
+}
+
+// The target of a part's relationship from "/xl/workbook.xml" or from a part
+// one folder below "/xl".
+std::string from_book(std::string_view name) {
+  return name.starts_with("/xl/") ? std::string(name.substr(4)) : ".." + std::string(name);
+}
+
+// The kept rich-value parts of pictures in cells under their own names, with
+// the images they reach, the "#CALC!" error value appended when `calc`.
+std::expected<void, Error> write_rich_data(Package& pkg, Relationships& book_rels, const XlsxContext& context,
+                                           drawing::SheetKeptParts& kept_parts, bool calc) {
+  const KeptRichData& rich = *context.rich_data;
+  for (const fmt_ooxml::Relationship& r : rich.relationships) {
+    const auto it = std::ranges::lower_bound(context.kept_parts, r.target, {}, &KeptPart::name);
+    if (it == context.kept_parts.end() || it->name != r.target) continue;
+    std::string data = it->data;
+    if (calc && r.rel_type == rich::kRichValuesRel)
+      data = rich::appended(data, "rvData", rich::calc_value_xml(*rich.structures), *rich.values + 1);
+    if (calc && r.rel_type == rich::kStructuresRel)
+      data = rich::appended(data, "rvStructures", rich::calc_structure_xml(), *rich.structures + 1);
+    auto name = add_part(pkg, it->name, it->content_type, std::move(data));
+    if (!name) return std::unexpected(std::move(name.error()));
+    if (!it->relationships.empty()) {
+      Relationships rels;
+      for (const fmt_ooxml::Relationship& link : it->relationships) {
+        if (link.external) {
+          rels.add(link);
+          continue;
+        }
+        auto target = kept_parts.written(pkg, link.target);
+        if (!target) return std::unexpected(std::move(target.error()));
+        rels.add(fmt_ooxml::Relationship{link.id, link.rel_type, ".." + target->substr(3), false});
+      }
+      pkg.set_relationships(*name, std::move(rels));
+    }
+    book_rels.add_with_mode(r.rel_type, from_book(it->name), TargetMode::Internal);
+  }
+  return {};
+}
+
+// The kept macro sheets as the workbook part lists them: each after the
+// sheet it followed (at the end when that sheet is gone), under a name no
+// other sheet of the file has (" (2)", … added), with the relationship id
+// "rId{n + k}" of the k-th after the n sheets'.
+std::vector<ListedSheet> listed_macro_sheets(const XlsxContext& context,
+                                             std::span<const std::pair<SheetId, std::string>> sheets,
+                                             std::span<const std::string> file_names) {
+  std::vector<ListedSheet> out;
+  const auto lower = [](std::string_view s) {
+    std::string l(s);
+    for (char& c : l)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return l;
+  };
+  std::set<std::string> taken;
+  for (const std::string& n : file_names) taken.insert(lower(n));
+  for (std::size_t k = 0; k < context.macro_sheets.size(); ++k) {
+    const KeptMacroSheet& m = context.macro_sheets[k];
+    std::size_t before = 0;
+    if (m.after) {
+      before = sheets.size();
+      for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (sheets[i].first == *m.after) before = i + 1;
+    }
+    std::string name = m.name;
+    for (std::uint32_t n = 2; !taken.insert(lower(name)).second; ++n) name = m.name + " (" + std::to_string(n) + ")";
+    out.push_back(ListedSheet{before, std::move(name), m.hidden, m.very_hidden,
+                              "rId" + std::to_string(sheets.size() + k + 1)});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::expected<std::string, Error> write_with_context(const Workbook& wb, const XlsxContext& context) {
@@ -138,7 +244,18 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   Relationships book_rels;
   bool dynamic_arrays = false;
   bool calc_errors = false;
+  // Kept rich values of pictures in cells: "#CALC!" cells point at an error
+  // value appended after them, when their parts let one be appended.
+  const KeptRichData* rich = context.rich_data ? &*context.rich_data : nullptr;
+  const bool rich_takes_calc = rich && rich->values && rich->structures;
+  const std::uint32_t calc_value_index =
+      rich ? static_cast<std::uint32_t>(rich->value_blocks.size()) + 1 : rich::kCalcValueIndex;
+  bool cell_pictures = false;
   std::uint32_t worksheets = 0, chartsheets = 0;
+
+  // The kept macro sheets in their places; their relationships come right
+  // after the sheets', "rId{n + 1}" on.
+  const std::vector<ListedSheet> listed = listed_macro_sheets(context, sheets, file_names);
 
   // 2. The workbook part first; written again at the end only when pivot
   // or slicer caches need naming, which keeps its place.
@@ -146,7 +263,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   BookSlicers slicers;
   if (auto r = add_part(pkg, kWorkbookPart, kMainType,
                         workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames, {},
-                                     context.external_names));
+                                     context.external_names, listed));
       !r)
     return std::unexpected(std::move(r.error()));
 
@@ -171,8 +288,15 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       auto drawing = drawing_parts.write(pkg, wb, id);
       if (!drawing) return std::unexpected(std::move(drawing.error()));
       Relationships sheet_rels;
-      const auto& rel = sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal);
-      auto name = add_part(pkg, "/xl/" + target, kChartsheetType, chartsheet::chartsheet_xml(is_active, rel.id));
+      const std::string rid =
+          sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal).id;
+      std::vector<std::pair<std::string, std::string>> kept_elements;
+      if (!context.kept_sheet_elements.empty()) {
+        auto kept = kept_parts.write(pkg, sheet_rels, id);
+        if (!kept) return std::unexpected(std::move(kept.error()));
+        kept_elements = std::move(*kept);
+      }
+      auto name = add_part(pkg, "/xl/" + target, kChartsheetType, chartsheet::chartsheet_xml(is_active, rid, kept_elements));
       if (!name) return std::unexpected(std::move(name.error()));
       pkg.set_relationships(*name, std::move(sheet_rels));
       book_rels.add_with_mode(rel_type("chartsheet"), target, TargetMode::Internal);
@@ -193,8 +317,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
         ids.hyperlinks.emplace_back();
       }
     }
-    if (!wb.charts(id).empty() || !wb.pictures(id).empty() || !wb.slicers(id).empty()) {
-      auto drawing = drawing_parts.write(pkg, wb, id);
+    const InCells pictures_in_cells = in_cells(wb, id, context);
+    cell_pictures = cell_pictures || !pictures_in_cells.cells.empty();
+    if (!wb.charts(id).empty() || wb.pictures(id).size() > pictures_in_cells.pictures.size() ||
+        !wb.slicers(id).empty()) {
+      auto drawing = drawing_parts.write(pkg, wb, id, pictures_in_cells.pictures);
       if (!drawing) return std::unexpected(std::move(drawing.error()));
       ids.drawing = sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal).id;
     }
@@ -235,13 +362,20 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     std::string bytes = sheet_xml(
         wb, id, is_active,
         SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second),
-                       std::span(outside.first, outside.second), &calc_errors, renames,
-                       rules == context.kept_extensions.end() ? nullptr : &*rules, digit_width},
+                       std::span(outside.first, outside.second), rich && !rich_takes_calc ? nullptr : &calc_errors,
+                       renames, rules == context.kept_extensions.end() ? nullptr : &*rules, digit_width,
+                       pictures_in_cells.cells, calc_value_index},
         ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));
     book_rels.add_with_mode(rel_type("worksheet"), target, TargetMode::Internal);
     if (!sheet_rels.empty()) pkg.set_relationships(*name, std::move(sheet_rels));
+  }
+
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    auto name = kept_parts.written(pkg, context.macro_sheets[k].part);
+    if (!name) return std::unexpected(std::move(name.error()));
+    book_rels.add(fmt_ooxml::Relationship{listed[k].rid, context.macro_sheets[k].rel_type, from_book(*name), false});
   }
 
   // 4-6. Theme and styles.
@@ -262,14 +396,22 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       return std::unexpected(std::move(r.error()));
     book_rels.add_with_mode(kSharedStringsRel, "sharedStrings.xml", TargetMode::Internal);
   }
-  if (dynamic_arrays || calc_errors) {
-    if (auto r = add_part(pkg, dynarray::kMetadataPart, kMetadataType, dynarray::metadata_xml(dynamic_arrays, calc_errors));
+  const bool rich_kept = rich && (cell_pictures || calc_errors);
+  if (dynamic_arrays || calc_errors || rich_kept) {
+    const std::span<const std::uint32_t> kept_values =
+        rich_kept ? std::span<const std::uint32_t>(rich->value_blocks) : std::span<const std::uint32_t>();
+    if (auto r = add_part(pkg, dynarray::kMetadataPart, kMetadataType,
+                          dynarray::metadata_xml(dynamic_arrays, calc_errors, kept_values,
+                                                 rich_kept ? rich->values.value_or(0) : 0));
         !r)
       return std::unexpected(std::move(r.error()));
     book_rels.add_with_mode(rel_type("sheetMetadata"), "metadata.xml", TargetMode::Internal);
   }
-  // The rich error value that "#CALC!" cells point at.
-  if (calc_errors) {
+  if (rich_kept) {
+    if (auto r = write_rich_data(pkg, book_rels, context, kept_parts, calc_errors); !r)
+      return std::unexpected(std::move(r.error()));
+  } else if (calc_errors) {
+    // The rich error value that "#CALC!" cells point at.
     if (auto r = add_part(pkg, rich::kRichValuesPart, rich::kRichValuesType, rich::rich_values_xml()); !r)
       return std::unexpected(std::move(r.error()));
     book_rels.add_with_mode(std::string(rich::kRichValuesRel), "richData/rdrichvalue.xml", TargetMode::Internal);
@@ -310,7 +452,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   if (!pivot_caches.empty() || !slicers.names.empty() || !link_rids.empty()) {
     if (auto r = add_part(pkg, kWorkbookPart, kMainType,
                           workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames, link_rids,
-                                       context.external_names));
+                                       context.external_names, listed));
         !r)
       return std::unexpected(std::move(r.error()));
   }

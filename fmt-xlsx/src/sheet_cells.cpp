@@ -365,6 +365,8 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         if (*k == ef::ErrorKind::Value && cell.vm && value_errors) {
           if (const auto it = value_errors->find(*cell.vm); it != value_errors->end()) k = it->second;
         }
+        if (*k == ef::ErrorKind::Value && cell.vm && cell_images && cell_images->contains(*cell.vm))
+          cell_pictures.push_back(CellPicture{cell.row, cell.col, *cell.vm});
         value = Value::from_error(*k);
       } else {
         warn(cell_note("xlsx.cell.unknownError").with("value", v));

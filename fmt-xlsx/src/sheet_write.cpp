@@ -334,8 +334,14 @@ class SheetDataWriter {
     if (dynamic) buf_ += " cm=\"1\"";
     if (calc_error) {
       buf_ += " vm=\"";
-      append_uint(buf_, rich::kCalcValueIndex);
+      append_uint(buf_, state_.calc_value_index);
       buf_ += '"';
+    } else if (constant && constant->if_error() && !state_.cell_values.empty()) {
+      if (const CellValueIndex* v = cell_value(at)) {
+        buf_ += " vm=\"";
+        append_uint(buf_, v->vm);
+        buf_ += '"';
+      }
     }
     if (!f && !has_value && !outside) {
       buf_ += "/>";
@@ -383,6 +389,9 @@ class SheetDataWriter {
     });
     return it == kept.end() || it->row != at.row || it->col != at.col ? nullptr : &*it;
   }
+
+  // The picture in this cell kept from the file; null for none.
+  const CellValueIndex* cell_value(const CellCoord& at) const { return kept_at(state_.cell_values, at); }
 
   // The result the file stored for this formula, while the cell still
   // holds the formula it was stored with.

@@ -100,6 +100,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.sheet.headerFooterPictures", "sheet \"{sheet}\": header and footer pictures kept unchanged (read-only)"},
     {"xlsx.sheet.elementDropped", "sheet \"{sheet}\": {element} dropped: a part it names is missing"},
     {"xlsx.xml.entitiesIgnored", "{part}: the entities its document type declares are not expanded; their references are dropped"},
+    {"xlsx.sheet.cellPictures", "sheet \"{sheet}\": pictures in cells shown over their cells; kept while each cell keeps its value"},
+    {"xlsx.sheet.cellPicturesDropped", "sheet \"{sheet}\": pictures in cells dropped: {error}"},
+    {"xlsx.sheet.macroSheet", "macro sheet \"{sheet}\" kept unchanged (read-only, not shown)"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

@@ -2,9 +2,10 @@
 // back. Per file the parts and elements of each kind are counted in the
 // original and in the save (shapes, pictures and their media by format,
 // charts and their series, the links of pictures and shapes, external links
-// and defined names, extension-list rules, sort states and where they
+// and defined names, pictures in cells (rich-value parts, cells with "vm"), extension-list rules, sort states and where they
 // stand, the order of a drawing's objects, form controls and OLE objects
-// with their parts, macro sheets, background and header pictures, column
+// with their parts, macro sheets, background and header pictures (of chart
+// sheets too), column
 // widths and row heights of their own), and any kind with fewer after the save is a loss. The losses
 // known today are listed in files/kept_losses.txt; a listed loss that no
 // longer happens fails too, so the list only ever shrinks.
@@ -137,6 +138,13 @@ Tally tally(const fmt_ooxml::Package& pkg) {
         if (!open.empty() && is_anchor(open.back())) order += kind;
       });
       t.orders.push_back(std::move(order));
+    } else if (n.starts_with("/xl/richData/") && n.ends_with(".xml")) {
+      ++c["richData"];
+    } else if (n.starts_with("/xl/chartsheets/") && n.ends_with(".xml")) {
+      walk(data, [&](std::string_view, std::string_view local, const std::vector<std::string>&) {
+        if (local == "picture") ++c["chartsheet.backgroundPicture"];
+        if (local == "legacyDrawingHF") ++c["chartsheet.headerFooterPictures"];
+      });
     } else if (n.starts_with("/xl/macrosheets/") && n.ends_with(".xml")) {
       ++c["macrosheet"];
     } else if (n.starts_with("/xl/embeddings/")) {
@@ -154,6 +162,7 @@ Tally tally(const fmt_ooxml::Package& pkg) {
     } else if (n.starts_with("/xl/worksheets/") && n.ends_with(".xml")) {
       double default_height = 15;
       walk(data, [&](std::string_view, std::string_view local, const std::vector<std::string>&, const cx::Event& e) {
+        if (local == "c" && !attr(e, "vm").empty()) ++c["cell.vm"];
         if (local == "oleObject") ++c["oleObject"];
         if (local == "control") ++c["control"];
         if (local == "picture") ++c["backgroundPicture"];
@@ -189,6 +198,7 @@ Tally tally(const fmt_ooxml::Package& pkg) {
         auto e = tokens.next();
         if (!e || e->kind == cx::EventKind::Eof) break;
         const std::string_view local = cx::local_name(e->name);
+        if (local == "sheet" && (e->kind == cx::EventKind::Start || e->kind == cx::EventKind::Empty)) ++c["sheet"];
         if (local != "definedName") {
           if (in_name && (e->kind == cx::EventKind::Text || e->kind == cx::EventKind::CData)) text += e->content;
           continue;
@@ -245,8 +255,17 @@ std::set<std::string> listed_losses() {
   return out;
 }
 
+// The corpus, and a workbook of this folder with an old macro sheet, which
+// no corpus file has.
+std::vector<fs::path> workbooks() {
+  std::vector<fs::path> files = corpus::workbooks();
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  if (!files.empty()) files.push_back(fs::path(src ? src : ".") / "fmt-xlsx" / "tests" / "files" / "macro_sheet.xlsm");
+  return files;
+}
+
 TEST(KeptParts, CorpusFilesKeepWhatTheProgramCannotEdit) {
-  const auto files = corpus::workbooks();
+  const auto files = workbooks();
   ASSERT_FALSE(files.empty()) << corpus::kMissing;
   ASSERT_TRUE(fs::exists(losses_file())) << losses_file();
   std::set<std::string> lost;
@@ -288,10 +307,11 @@ TEST(KeptParts, CorpusFilesKeepWhatTheProgramCannotEdit) {
 // LibreOffice opens what the program saves: a sample of the corpus (every
 // twenty-fifth file, the shapes that carry a hyperlink and a picture fill
 // under new relationship ids, and a background, header pictures, form
-// controls and a held spill kept as read), each save with the sheets the
-// program holds.
+// controls, pictures in cells, a chart sheet's header picture, a macro
+// sheet and a held spill kept as read), each save with the sheets the
+// program holds and the macro sheets it keeps.
 TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
-  const auto files = corpus::workbooks();
+  const auto files = workbooks();
   ASSERT_FALSE(files.empty()) << corpus::kMissing;
   if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
   peer::TempDir dir;
@@ -302,7 +322,8 @@ TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
     std::ofstream names(list);
     const std::set<std::string> linked_shapes = {"textbox36.xlsx",   "textbox38.xlsx",      "textbox40.xlsx",
                                                  "background02.xlsx", "header_image01.xlsx", "button01.xlsx",
-                                                 "button12.xlsx"};
+                                                 "button12.xlsx",    "embed_image05.xlsx",  "embed_image13.xlsx",
+                                                 "chartsheet10.xlsx", "macro_sheet.xlsm"};
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string file = files[i].filename().string();
       if (i % 25 != 0 && !linked_shapes.contains(file)) continue;
@@ -313,7 +334,9 @@ TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
       const fs::path path = dir.path() / file;
       std::ofstream(path, std::ios::binary) << *saved;
       names << path.string() << '\n';
-      want[file] = file + "|" + std::to_string(loaded->workbook.sheets().size());
+      // LibreOffice lists a macro sheet among the sheets.
+      want[file] =
+          file + "|" + std::to_string(loaded->workbook.sheets().size() + loaded->context.macro_sheets.size());
     }
   }
   const char* src = std::getenv("MOLVANE_SOURCE_DIR");

@@ -4,6 +4,7 @@
 // readers into the same model.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -727,6 +728,168 @@ TEST(SaveDriver, ExtensionRulesTheProgramCannotReadAreKeptAsRead) {
   auto second = write_with_context(again->workbook, again->context);
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, *bytes);
+}
+
+// The cells of a worksheet part that carry "vm", as "A1:1 A3:2".
+std::string value_indexes(const fmt_ooxml::Package& pkg, std::string_view part) {
+  const auto* p = test::part_of(pkg, part);
+  if (!p) return "<no part>";
+  std::string out;
+  for (std::size_t at = p->data.find("<c "); at != std::string::npos; at = p->data.find("<c ", at + 1)) {
+    const std::string tag = p->data.substr(at, p->data.find('>', at) - at);
+    const std::size_t vm = tag.find(" vm=\"");
+    if (vm == std::string::npos) continue;
+    const std::size_t r = tag.find(" r=\"") + 4;
+    if (!out.empty()) out += ' ';
+    out += tag.substr(r, tag.find('"', r) - r) + ":" + tag.substr(vm + 5, tag.find('"', vm + 5) - vm - 5);
+  }
+  return out;
+}
+
+// Pictures in cells show over their cells and go back into them, with the
+// rich values and images as read, while each cell holds the value the file
+// stored: a cell given other content keeps its picture over it as a
+// picture of the sheet; a row inserted above moves picture and "vm"
+// together; a deleted row takes its picture along; a "#CALC!" saved beside
+// them points at an error value after the kept ones.
+TEST(SaveDriver, PicturesInCellsGoBackIntoTheirCells) {
+  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus";
+  const std::string original = corpus::bytes_of(corpus::dir() / "excel-reference" / "embed_image13.xlsx");
+  auto loaded = read::read_with_context(original);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  Workbook& wb = loaded->workbook;
+  const auto sheets = wb.sheets();
+  ASSERT_EQ(sheets.size(), 3u);
+  std::size_t noted = 0;
+  for (const auto& w : loaded->warnings) noted += w.code == "xlsx.sheet.cellPictures" ? 1 : 0;
+  EXPECT_EQ(noted, 3u);
+  const auto images = [](const Workbook& book, SheetId sheet) {
+    std::vector<std::pair<std::uint32_t, std::size_t>> out;  // vm, image size
+    for (const auto& p : book.pictures(sheet)) out.emplace_back(p.cell_value, p.media.bytes().size());
+    return out;
+  };
+  const auto first = images(wb, sheets[0].first);
+  ASSERT_EQ(first.size(), 3u);
+  for (const auto& [vm, size] : first) EXPECT_GT(size, 0u) << vm;
+
+  auto bytes = write_with_context(wb, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  fmt_ooxml::Package pkg = open(*bytes);
+  EXPECT_EQ(value_indexes(pkg, "/xl/worksheets/sheet1.xml"), "A1:1 A3:2 A5:3");
+  EXPECT_EQ(value_indexes(pkg, "/xl/worksheets/sheet2.xml"), "A1:3 A3:1 A5:2");
+  EXPECT_EQ(test::part_of(pkg, "/xl/drawings/drawing1.xml"), nullptr);
+  const auto rels = rels_of(pkg, "/xl/richData/richValueRel.xml");
+  ASSERT_EQ(rels.size(), 3u);
+  for (const auto& [id, target] : rels) EXPECT_NE(test::part_of(pkg, "/xl" + target.substr(2)), nullptr) << target;
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(images(again->workbook, again->workbook.sheets()[i].first), images(wb, sheets[i].first)) << i;
+
+  const SheetId s1 = sheets[0].first;
+  ASSERT_TRUE(wb.insert_rows(s1, 0, 1));
+  input(wb, s1, "A4", "7");
+  ASSERT_TRUE(wb.delete_rows(s1, 5, 1));
+  EXPECT_EQ(wb.pictures(s1).size(), 2u);
+  input(wb, sheets[2].first, "B1", "=FILTER(C1:C2,C1:C2>1)");
+  bytes = write_with_context(wb, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  pkg = open(*bytes);
+  EXPECT_EQ(value_indexes(pkg, "/xl/worksheets/sheet1.xml"), "A2:1");
+  EXPECT_EQ(value_indexes(pkg, "/xl/worksheets/sheet3.xml"), "A1:2 B1:4 A3:3 A5:1");
+  const std::string drawing = test::part_of(pkg, "/xl/drawings/drawing1.xml")->data;
+  EXPECT_NE(drawing.find("<xdr:pic>"), std::string::npos) << drawing;
+  EXPECT_NE(test::part_of(pkg, "/xl/metadata.xml")->data.find(R"(<valueMetadata count="4">)"), std::string::npos);
+  again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  const SheetId a3 = again->workbook.sheets()[2].first;
+  EXPECT_EQ(again->workbook.value(CellCoord{a3, 0, 1}).scalar(), ef::Value::from_error(ef::ErrorKind::Calc));
+  EXPECT_EQ(images(again->workbook, a3).size(), 3u);
+  const auto moved = images(again->workbook, again->workbook.sheets()[0].first);
+  ASSERT_EQ(moved.size(), 2u);  // the one in its cell, the one over a cell given a number
+  EXPECT_EQ(moved[0].first + moved[1].first, 1u);
+}
+
+// A chart sheet's header picture goes back with the header text that
+// places it, its drawing and its image, and reads back the same.
+TEST(SaveDriver, ChartSheetHeaderPicturesAreKept) {
+  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus";
+  auto loaded = read::read_with_context(corpus::bytes_of(corpus::dir() / "excel-reference" / "chartsheet10.xlsx"));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  std::vector<std::string> codes;
+  for (const auto& w : loaded->warnings) codes.push_back(w.code);
+  EXPECT_EQ(codes, std::vector<std::string>{"xlsx.sheet.headerFooterPictures"});
+  auto bytes = write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  fmt_ooxml::Package pkg = open(*bytes);
+  const std::string chart_sheet = test::part_of(pkg, "/xl/chartsheets/sheet1.xml")->data;
+  // In the chart sheet's element order, each standing alone with its namespaces.
+  std::size_t at = 0;
+  for (const std::string_view want : {"<pageSetup ", "<headerFooter ", "<oddHeader>&amp;C&amp;G</oddHeader>",
+                                      "<drawing r:id=\"rId1\"/>", "<legacyDrawingHF ", " r:id=\"rId2\"/></chartsheet>"}) {
+    const std::size_t found = chart_sheet.find(want, at);
+    ASSERT_NE(found, std::string::npos) << want << " after " << at << " in " << chart_sheet;
+    at = found + want.size();
+  }
+  const auto rels = rels_of(pkg, "/xl/chartsheets/sheet1.xml");
+  ASSERT_EQ(rels.size(), 2u);
+  const std::string vml = "/xl" + rels[1].second.substr(2);
+  ASSERT_NE(test::part_of(pkg, vml), nullptr) << vml;
+  const auto image = rels_of(pkg, vml);
+  ASSERT_EQ(image.size(), 1u);
+  EXPECT_NE(test::part_of(pkg, "/xl" + image[0].second.substr(2)), nullptr);
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(*write_with_context(again->workbook, again->context), *bytes);
+}
+
+// An old macro sheet is kept as read in its place in the sheet list, named
+// in a warning and not shown: the sheets around it keep their ids and the
+// positions after it count it; a sheet of its name added since pushes it
+// to another name.
+TEST(SaveDriver, MacroSheetsAreKeptInTheirPlace) {
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  const std::string original = corpus::bytes_of(std::filesystem::path(src ? src : ".") / "fmt-xlsx" / "tests" /
+                                                "files" / "macro_sheet.xlsm");
+  ASSERT_FALSE(original.empty());
+  auto loaded = read::read_with_context(original);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  std::vector<std::string> texts;
+  for (const auto& w : loaded->warnings) texts.push_back(w.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"macro sheet \"Macro1\" kept unchanged (read-only, not shown)"});
+  Workbook& wb = loaded->workbook;
+  ASSERT_EQ(wb.sheets().size(), 2u);
+  const SheetId last = wb.sheets()[1].first;
+  wb.active = last;
+  ASSERT_TRUE(wb.define_name(DefinedName::make("Here", NameScope::sheet_scope(last), "'A & B'!$A$1")).has_value());
+
+  const auto macro_part = [](const fmt_ooxml::Package& pkg) -> std::string {
+    for (const auto& [name, part] : pkg.parts())
+      if (part.content_type == "application/vnd.ms-excel.macrosheet+xml") return part.data;
+    return "<none>";
+  };
+  auto bytes = write_with_context(wb, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  fmt_ooxml::Package pkg = open(*bytes);
+  const std::string book_part = test::part_of(pkg, "/xl/workbook.xml")->data;
+  EXPECT_EQ(between(book_part, "<sheets>", "</sheets>"),
+            R"(<sheets><sheet name="Start" sheetId="1" r:id="rId1"/><sheet name="Macro1" sheetId="3" r:id="rId3"/>)"
+            R"(<sheet name="A &amp; B" sheetId="2" r:id="rId2"/></sheets>)");
+  EXPECT_NE(book_part.find(R"(activeTab="2")"), std::string::npos) << book_part;
+  EXPECT_NE(book_part.find(R"(<definedName name="Here" localSheetId="2">)"), std::string::npos) << book_part;
+  EXPECT_EQ(macro_part(pkg), macro_part(open(original)));
+  const auto rels = rels_of(pkg, "/xl/workbook.xml");
+  EXPECT_NE(std::ranges::find(rels, std::pair<std::string, std::string>{"rId3", "macrosheets/kept1.xml"}), rels.end());
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->context.macro_sheets.size(), 1u);
+  EXPECT_EQ(*write_with_context(again->workbook, again->context), *bytes);
+
+  ASSERT_TRUE(wb.add_sheet("MACRO1").has_value());
+  bytes = write_with_context(wb, loaded->context);
+  ASSERT_TRUE(bytes);
+  EXPECT_NE(test::part_of(open(*bytes), "/xl/workbook.xml")->data.find(R"x(<sheet name="Macro1 (2)" sheetId="4")x"),
+            std::string::npos);
 }
 
 // A sort state goes back where the file had it: inside the AutoFilter or

@@ -13,7 +13,7 @@ namespace warn = fmt_xlsx::warn;
 
 TEST(Warnings, Catalogue) {
   const auto cat = warn::catalogue();
-  ASSERT_EQ(cat.size(), 95u);  // the readers' 94 and the summary
+  ASSERT_EQ(cat.size(), 98u);  // the readers' 97 and the summary
   std::set<std::string_view> codes;
   for (const auto& e : cat) EXPECT_TRUE(codes.insert(e.code).second) << e.code;
   EXPECT_EQ(cat[0].code, "xlsx.styles.tableStylesDropped");
@@ -27,7 +27,9 @@ TEST(Warnings, Catalogue) {
   EXPECT_EQ(cat[91].code, "xlsx.sheet.headerFooterPictures");
   EXPECT_EQ(cat[92].code, "xlsx.sheet.elementDropped");
   EXPECT_EQ(cat[93].code, "xlsx.xml.entitiesIgnored");
-  EXPECT_EQ(cat[94].code, warn::kMoreCode);
+  EXPECT_EQ(cat[94].code, "xlsx.sheet.cellPictures");
+  EXPECT_EQ(cat[96].code, "xlsx.sheet.macroSheet");
+  EXPECT_EQ(cat[97].code, warn::kMoreCode);
   EXPECT_EQ(cat[46].text, "sheet \"{sheet}\": graphic frames (SmartArt, tables, \xE2\x80\xA6) dropped");
 }
 

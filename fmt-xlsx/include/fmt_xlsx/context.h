@@ -97,6 +97,34 @@ struct KeptSheetElement {
   friend bool operator==(const KeptSheetElement&, const KeptSheetElement&) = default;
 };
 
+// The rich values behind pictures in cells, kept as read: the rich value
+// each value-metadata block names ("vm" k is entry k - 1; 0 stands in for a
+// block of another type, which no picture names), how many values and
+// structures the kept parts hold, and the workbook's relationships to the
+// parts (absolute part names, each part in kept_parts with the images it
+// reaches).
+struct KeptRichData {
+  std::vector<std::uint32_t> value_blocks;
+  std::optional<std::uint32_t> values;
+  std::optional<std::uint32_t> structures;
+  std::vector<fmt_ooxml::Relationship> relationships;
+  friend bool operator==(const KeptRichData&, const KeptRichData&) = default;
+};
+
+// An old macro sheet of a macro-enabled workbook, which the program neither
+// shows nor runs, kept as read: its entry in the workbook's sheet list,
+// right after the sheet `after` (none: first of all), and its part (in
+// kept_parts, with what it reaches).
+struct KeptMacroSheet {
+  std::optional<engine_formula::SheetId> after;
+  std::string name;
+  bool hidden = false;
+  bool very_hidden = false;
+  std::string rel_type;
+  std::string part;
+  friend bool operator==(const KeptMacroSheet&, const KeptMacroSheet&) = default;
+};
+
 // Each item is absent for a workbook that was never loaded from a file.
 struct XlsxContext {
   // The theme part exactly as stored in the loaded package; absent when
@@ -124,6 +152,10 @@ struct XlsxContext {
   // drawing that the notes' drawing is written anew over: their shape
   // types and shapes as read, by sheet.
   std::vector<std::pair<engine_formula::SheetId, std::string>> kept_vml_shapes;
+  // In the workbook's sheet order.
+  std::vector<KeptMacroSheet> macro_sheets;
+  // The rich-value parts of pictures in cells (Picture::cell_value).
+  std::optional<KeptRichData> rich_data;
   // The kept texts as they were before each removal of a sheet still to be
   // undone, latest last: bringing the sheet back brings them back.
   struct BeforeRemoval {

@@ -120,8 +120,11 @@ struct DrawingParts {
   // object ids count up from 2 in that order; gives
   // the target of the drawing relationship the sheet part adds,
   // "../drawings/drawing{n}.xml".
+  // Pictures whose indexes are in `in_cells` (ascending) are left out: the
+  // cells they are the values of hold them.
   [[nodiscard]] std::expected<std::string, Error> write(fmt_ooxml::Package& pkg, const model_sheet::Workbook& wb,
-                                                        engine_formula::SheetId sheet);
+                                                        engine_formula::SheetId sheet,
+                                                        std::span<const std::size_t> in_cells = {});
 
  private:
   struct Written {

@@ -106,6 +106,11 @@ std::string metadata_xml();
 // The same part for what a save used: the dynamic-array block ("cm"="1")
 // and the rich error value of "#CALC!" cells ("vm"="1"), either or both.
 std::string metadata_xml(bool dynamic_arrays, bool calc_errors);
+// With the rich values of kept pictures in cells: one value block per entry
+// of `kept_values` (the rich value it names; "vm" k is entry k - 1), then
+// the "#CALC!" error's, naming the rich value `calc_value`.
+std::string metadata_xml(bool dynamic_arrays, bool calc_errors, std::span<const std::uint32_t> kept_values,
+                         std::uint32_t calc_value);
 
 inline constexpr std::string_view kMetadataPart = "/xl/metadata.xml";
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine_formula/value/error_kind.h"
 
@@ -33,6 +35,29 @@ inline constexpr int kCalcErrorType = 13;
 // "_error" structure with its "errorType" key and one value of type 13.
 std::string rich_values_xml();
 std::string structures_xml();
+
+// Pictures in cells: the value-metadata blocks ("vm" k is entry k - 1)
+// with the rich value each names (none for a block of another type), the
+// image each rich value of the "_localImage" structure names (its index
+// into the rich-value relationships part), and the relationship ids that
+// part lists in order. Parts that do not parse give nothing.
+std::vector<std::optional<std::uint32_t>> value_blocks(std::string_view metadata);
+std::vector<std::optional<std::uint32_t>> local_images(std::string_view rich_values, std::string_view structures);
+std::vector<std::string> rich_value_rels(std::string_view rich_value_rel);
+
+// The counts of "rv" and "s" elements of the two parts, for values added
+// after them; none when a part does not parse or its root is prefixed.
+std::optional<std::uint32_t> element_count(std::string_view part, std::string_view root, std::string_view element);
+// The part with `element` added as the root's last child and the root's
+// "count" set to `count`.
+std::string appended(std::string_view part, std::string_view root, std::string_view element, std::uint32_t count);
+// The "#CALC!" error value and its structure, as appended to kept parts.
+std::string calc_value_xml(std::uint32_t structure);
+std::string calc_structure_xml();
+
+inline constexpr std::string_view kRichValueRelRel = "http://schemas.microsoft.com/office/2022/10/relationships/richValueRel";
+inline constexpr std::string_view kRichValueTypesRel =
+    "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValueTypes";
 
 inline constexpr std::string_view kRichValuesPart = "/xl/richData/rdrichvalue.xml";
 inline constexpr std::string_view kStructuresPart = "/xl/richData/rdrichvaluestructure.xml";

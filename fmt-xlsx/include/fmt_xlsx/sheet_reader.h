@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codec/xml.h"
+#include "core_model/media.h"
 #include "engine_formula/ast/expr.h"
 #include "fmt_xlsx/context.h"
 #include "fmt_xlsx/error.h"
@@ -151,6 +152,16 @@ struct SheetLoader {
   std::uint32_t digit_width = 7;
   // The cell errors behind "vm" indexes (rich::value_errors); null for none.
   const std::unordered_map<std::uint32_t, engine_formula::ErrorKind>* value_errors = nullptr;
+  // The "vm" indexes of pictures in cells (with their images); null for
+  // none. A constant "#VALUE!" cell with such a "vm" is noted in
+  // cell_pictures.
+  const std::unordered_map<std::uint32_t, core_model::Media>* cell_images = nullptr;
+  struct CellPicture {
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    std::uint32_t vm = 0;
+  };
+  std::vector<CellPicture> cell_pictures;
 
   std::vector<RawLink> links;
   std::optional<std::string> drawing_rid;

@@ -15,6 +15,7 @@
 #include "engine_formula/ast/expr.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/context.h"
+#include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/error.h"
 #include "fmt_xlsx/shared_strings.h"
 #include "fmt_xlsx/warn.h"
@@ -101,6 +102,14 @@ std::optional<engine_formula::Expr> with_file_sheet_names(const engine_formula::
 std::string text_with_file_sheet_names(std::string_view text, std::span<const SheetRename> renames);
 
 // The per-save state the worksheet writer adds to.
+// A cell whose value is a picture kept from the file: its value-metadata
+// index ("vm").
+struct CellValueIndex {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::uint32_t vm = 0;
+};
+
 struct SheetSaveState {
   SharedStrings& strings;
   std::span<const model_sheet::DxfStyle> dxfs;
@@ -120,6 +129,11 @@ struct SheetSaveState {
   const KeptExtensions* kept_extensions = nullptr;
   // The default font's widest digit in pixels (col_width::digit_width).
   std::uint32_t digit_width = 7;
+  // The cells of pictures in cells, by row and column: each is written with
+  // its "vm" while it holds an error value.
+  std::span<const CellValueIndex> cell_values = {};
+  // The "vm" of the rich error value "#CALC!" cells point at.
+  std::uint32_t calc_value_index = rich::kCalcValueIndex;
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so
@@ -135,11 +149,25 @@ std::string sheet_xml(const Workbook& workbook, SheetId sheet, bool active, Shee
 // workbooks go in by their relationship ids, and the names that refer into
 // them after the workbook's own, as read (one of a sheet that is gone is
 // left out).
+// A sheet the file lists that the program does not hold (a kept macro
+// sheet), in front of the program's sheet `before` (0-based; the count of
+// sheets for the end), under its own relationship id. Its sheet id follows
+// the program's sheets', which keep theirs; positions in the list (the
+// active tab, names' sheets) count it.
+struct ListedSheet {
+  std::size_t before = 0;
+  std::string name;
+  bool hidden = false;
+  bool very_hidden = false;
+  std::string rid;
+};
+
 std::string workbook_xml(const Workbook& workbook, std::span<const std::pair<SheetId, std::string>> sheets,
                          std::uint32_t active_tab,
                          std::span<const std::pair<std::uint32_t, std::string>> pivot_caches,
                          const BookSlicers& slicers, std::span<const SheetRename> renames = {},
-                         std::span<const std::string> link_rids = {}, std::span<const KeptName> link_names = {});
+                         std::span<const std::string> link_rids = {}, std::span<const KeptName> link_names = {},
+                         std::span<const ListedSheet> listed = {});
 
 // "/docProps/core.xml" (no creator, title or dates) and "/docProps/app.xml".
 std::string core_xml();

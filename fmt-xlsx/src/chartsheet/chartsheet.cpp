@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "codec/xml.h"
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/xml.h"
 
@@ -39,7 +40,40 @@ std::expected<std::optional<fmt_ooxml::PartName>, Error> drawing_of(const fmt_oo
   return std::optional<fmt_ooxml::PartName>(std::move(*target));
 }
 
-std::string chartsheet_xml(bool selected, std::optional<std::string_view> drawing_rid) {
+KeptElements kept_elements(std::string_view part) {
+  namespace cx = codec::xml;
+  KeptElements out;
+  cx::Tokenizer tok(part);
+  for (;;) {
+    auto ev = tok.next();
+    if (!ev) return {};
+    if (ev->kind == cx::EventKind::Eof) return out;
+    const bool start = ev->kind == cx::EventKind::Start;
+    if (!start && ev->kind != cx::EventKind::Empty) continue;
+    const std::size_t depth = tok.depth() - (start ? 1 : 0);
+    if (depth == 0) {
+      out.root_tag = std::string(ev->raw);
+      continue;
+    }
+    const std::string_view local = cx::local_name(ev->name);
+    std::string_view element = ev->raw;
+    if (start) {
+      auto sub = tok.skip_element();
+      if (!sub) return {};
+      element = sub->outer;
+    }
+    if (depth != 1) continue;
+    if (local == "headerFooter" || local == "legacyDrawingHF" || local == "drawingHF" || local == "picture")
+      out.elements.push_back(RawSubtree{std::string(local), std::make_shared<const std::string>(element)});
+  }
+}
+
+std::string chartsheet_xml(bool selected, std::optional<std::string_view> drawing_rid,
+                           std::span<const std::pair<std::string, std::string>> kept) {
+  const auto write_kept = [&](fmt_ooxml::xml::XmlOut& out, std::string_view name) {
+    for (const auto& [element, text] : kept)
+      if (element == name) out.raw(text);
+  };
   fmt_ooxml::xml::XmlOut out;
   out.start("chartsheet", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                            {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
@@ -58,7 +92,9 @@ std::string chartsheet_xml(bool selected, std::optional<std::string_view> drawin
                             {"header", "0.3"},
                             {"footer", "0.3"}});
   out.empty("pageSetup", {{"orientation", "landscape"}});
+  write_kept(out, "headerFooter");
   if (drawing_rid) out.empty("drawing", {{"r:id", *drawing_rid}});
+  for (const std::string_view name : {"legacyDrawingHF", "drawingHF", "picture"}) write_kept(out, name);
   out.end("chartsheet");
   return std::move(out).finish();
 }

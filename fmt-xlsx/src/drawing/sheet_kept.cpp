@@ -82,6 +82,11 @@ std::string relative(std::string_view name) { return ".." + std::string(name.sub
 
 }  // namespace
 
+bool keep_part(const fmt_ooxml::Package& pkg, const PartName& name, std::vector<KeptPart>& parts,
+               std::set<PartName>& consumed) {
+  return take_parts(pkg, name, parts, consumed);
+}
+
 std::optional<std::string> vml_objects(std::string_view vml) {
   namespace cx = codec::xml;
   std::map<std::string, std::string, std::less<>> types;

@@ -32,6 +32,12 @@ void take_sheet_elements(const fmt_ooxml::Package& pkg, const fmt_ooxml::PartNam
                          std::string_view root_tag, XlsxContext& context, std::set<fmt_ooxml::PartName>& consumed,
                          const std::function<void(warn::Note)>& warn);
 
+// The part `name` with every part it reaches into `parts` (sorted by name),
+// each once, marked consumed; false when it is no part the package holds
+// unpacked.
+bool keep_part(const fmt_ooxml::Package& pkg, const fmt_ooxml::PartName& name, std::vector<KeptPart>& parts,
+               std::set<fmt_ooxml::PartName>& consumed);
+
 // The shapes of a VML drawing that are no notes, with the shape types they
 // use (but the notes' own, "_x0000_t202"), as read; none when there are
 // none or the drawing cannot be read through. A shape naming a
@@ -50,11 +56,11 @@ class SheetKeptParts {
   // the package.
   std::expected<std::vector<std::pair<std::string, std::string>>, Error> write(
       fmt_ooxml::Package& pkg, fmt_ooxml::Relationships& sheet_rels, engine_formula::SheetId sheet);
+  // The new name of the kept part read as `original`, written with every
+  // part it reaches the first time.
+  std::expected<std::string, Error> written(fmt_ooxml::Package& pkg, const std::string& original);
 
  private:
-  // The new name of the part read as `original`, written with every part
-  // it reaches the first time.
-  std::expected<std::string, Error> written(fmt_ooxml::Package& pkg, const std::string& original);
 
   const XlsxContext& context_;
   std::map<std::string, std::string, std::less<>> names_;

@@ -120,8 +120,9 @@ std::optional<std::string_view> edit_as_text(model_sheet::chart::Placement p) {
 
 class Writer {
  public:
-  Writer(DrawingParts& parts, Package& pkg, const model_sheet::Workbook& wb, SheetId sheet)
-      : parts_(parts), pkg_(pkg), wb_(wb), sheet_(sheet), data_(wb, sheet) {}
+  Writer(DrawingParts& parts, Package& pkg, const model_sheet::Workbook& wb, SheetId sheet,
+         std::span<const std::size_t> in_cells)
+      : parts_(parts), pkg_(pkg), wb_(wb), sheet_(sheet), data_(wb, sheet), in_cells_(in_cells) {}
 
   std::expected<std::string, Error> run() {
     const std::uint32_t number = ++parts_.drawings;
@@ -138,6 +139,7 @@ class Writer {
           if (auto r = write_chart(charts[k], object_id++); !r) return std::unexpected(std::move(r.error()));
           break;
         case DrawingKind::Picture:
+          if (std::ranges::binary_search(in_cells_, k)) break;
           if (auto r = write_picture(pictures[k], object_id++); !r) return std::unexpected(std::move(r.error()));
           break;
         case DrawingKind::Slicer: write_slicer(slicers[k], object_id++); break;
@@ -382,6 +384,7 @@ class Writer {
   const model_sheet::Workbook& wb_;
   SheetId sheet_;
   WorkbookData data_;
+  std::span<const std::size_t> in_cells_;
   XmlOut out_;
   Relationships rels_;
   std::map<std::string, std::string> image_rels_;  // media file, relationship id
@@ -455,8 +458,9 @@ std::expected<std::string, Error> DrawingParts::media_part(Package& pkg, const c
   return file;
 }
 
-std::expected<std::string, Error> DrawingParts::write(Package& pkg, const model_sheet::Workbook& wb, SheetId sheet) {
-  return Writer(*this, pkg, wb, sheet).run();
+std::expected<std::string, Error> DrawingParts::write(Package& pkg, const model_sheet::Workbook& wb, SheetId sheet,
+                                                     std::span<const std::size_t> in_cells) {
+  return Writer(*this, pkg, wb, sheet, in_cells).run();
 }
 
 }  // namespace fmt_xlsx::drawing

@@ -499,8 +499,7 @@ void shift_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectE
 // After every anchor moved: the noted pictures get anchors laid out from
 // their rectangles on the sheet as it now is, a Move picture its old size at
 // its corner's new place.
-void finish_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, const ObjectEditMemo& memo,
-                     ObjectEditReport&) {
+void relayout_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, const ObjectEditMemo& memo) {
   if (memo.picture_rects.empty() || shift.band || !memo.picture_layout_op) return;
   // Several edits at once finish one by one after every anchor moved: the
   // pictures are anchored again once, at the first edit's finish.
@@ -523,6 +522,25 @@ void finish_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, const 
     }
     p.anchor = layout.px_anchor(rect);
   }
+}
+
+// A picture in a cell goes with its cell: deleting the cell's line deletes
+// it (its anchor, squeezed to no line, is all that would be left).
+void drop_deleted_cell_pictures(Workbook& wb, SheetId sheet, const CellShift& shift) {
+  if (shift.band || !shift.op.is_delete()) return;
+  SheetData* data = live_data(wb, sheet);
+  if (!data) return;
+  std::erase_if(data->pictures, [](const Picture& p) {
+    if (!p.is_in_cell()) return false;
+    const auto* two = std::get_if<ChartAnchor::TwoCell>(&p.anchor.value);
+    return two && (two->from.row == two->to.row || two->from.col == two->to.col);
+  });
+}
+
+void finish_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, const ObjectEditMemo& memo,
+                     ObjectEditReport&) {
+  relayout_pictures(wb, sheet, shift, memo);
+  drop_deleted_cell_pictures(wb, sheet, shift);
 }
 
 // ---- snapshot records of the kinds not built yet -----------------------------------

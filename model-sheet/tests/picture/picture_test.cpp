@@ -44,6 +44,9 @@ const ModeCase kJsonCases[] = {
      R"(,"links":[{"id":"rId2","type":"t","target":"https://x","external":true},)"
      R"({"id":"rId1","type":"i","target":"../media/a.png","part":{"contentType":"image/png","data":"iVBO"}}]})",
      ""},
+    // A picture in a cell: its cell's value index last.
+    {kPicture, R"({"cellValue":3,"zIndex":1,"id":2,)" ANCHOR "," MEDIA "}",
+     R"({"id":2,)" ANCHOR "," MEDIA R"(,"zIndex":1,"cellValue":3})", ""},
     {kPicture, R"({"id":1,"line":null,"crop":{},"editAs":"moveAndSize",)" ANCHOR "," MEDIA "}",
      R"({"id":1,)" ANCHOR "," MEDIA "}", ""},
     {kPicture, R"({"id":1,)" ANCHOR "}", "error: missing field `media`", ""},

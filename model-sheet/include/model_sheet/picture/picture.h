@@ -77,9 +77,17 @@ struct Picture {
   std::vector<core_model::chart::KeptRelationship> links;
   // The stacking position among the sheet's drawing objects (DrawingKind).
   std::uint32_t z_index = 0;
+  // A picture that is the value of a cell, read from a file: the cell's
+  // value-metadata index there ("vm", from 1), 0 for a picture over the
+  // cells. It is anchored on that one cell, over the cell's stored value; a
+  // save writes it back into the cell while it still covers just that cell
+  // and the cell still holds the value the file stored under it.
+  std::uint32_t cell_value = 0;
 
   // Whether this is a drawing object kept from a file (kKeptObjectType).
   bool is_kept_object() const noexcept { return media.content_type == kKeptObjectType; }
+  // Whether this is a picture in a cell (cell_value).
+  bool is_in_cell() const noexcept { return cell_value != 0; }
 
   Picture clone() const { return *this; }
 
@@ -108,7 +116,7 @@ std::string_view picture_extension(std::string_view content_type) noexcept;
 
 // JSON forms: a picture {"id":1,"name":"…","descr":"…","anchor":…,
 // "media":…,"editAs":"move","crop":{…},"line":{…},"transparency":30,
-// "text":"…","links":[…],"zIndex":2} with
+// "text":"…","links":[…],"zIndex":2,"cellValue":1} with
 // "id", "anchor" and "media" required and every other member left out while
 // it holds its default ("line": null reads as none); a crop with all four
 // members written, each 0 when absent; an outline with both members
@@ -140,7 +148,8 @@ constexpr auto json_description(codec::json::type_t<Picture>) {
                  defaulted("transparency", &Picture::transparency).skip_if_default(),
                  defaulted("text", &Picture::text).skip_if_empty(),
                  defaulted("links", &Picture::links).skip_if_empty(),
-                 defaulted("zIndex", &Picture::z_index).skip_if_default());
+                 defaulted("zIndex", &Picture::z_index).skip_if_default(),
+                 defaulted("cellValue", &Picture::cell_value).skip_if_default());
 }
 
 }  // namespace model_sheet::picture
