@@ -237,11 +237,17 @@ std::optional<std::uint32_t> month_name(std::string_view text) noexcept {
       {"february", 2},  {"november", 11}, {"december", 12},  {"september", 9},
   };
   if (text.size() < 3 || text.size() > 9) return std::nullopt;
-  // Every name begins with one of these letters.
-  switch (text.front() | 0x20) {
-    case 'a': case 'd': case 'f': case 'j': case 'm': case 'n': case 'o': case 's': break;
-    default: return std::nullopt;
+  // Every name begins with its month's three letters: most words are
+  // turned away by them. Only a letter's byte becomes a letter with 0x20
+  // added.
+  static constexpr std::string_view kStarts = "janfebmaraprmayjunjulaugsepoctnovdec";
+  const char start[3] = {static_cast<char>(text[0] | 0x20), static_cast<char>(text[1] | 0x20),
+                         static_cast<char>(text[2] | 0x20)};
+  bool begins = false;
+  for (std::size_t i = 0; i < kStarts.size() && !begins; i += 3) {
+    begins = kStarts.substr(i, 3) == std::string_view(start, 3);
   }
+  if (!begins) return std::nullopt;
   for (const auto& [name, month] : kNames)
     if (value::ascii_ieq(text, name)) return month;
   return std::nullopt;

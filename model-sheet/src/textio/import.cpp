@@ -1,6 +1,7 @@
 // Records written into a sheet, and a sheet written out as CSV text.
 #include "model_sheet/textio/textio.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -144,14 +145,23 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
   codec::utf8::append(separator, options.separator);
   const std::uint64_t rows = std::uint64_t{used->last_row} + 1, cols = std::uint64_t{used->last_col} + 1;
   if (rows * ((cols - 1) * separator.size() + 2) > kMaxCsvBytes) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+  // Room for the stored cells at a dozen bytes each, so that a long text is
+  // not copied at each doubling; room not written costs no memory.
+  const engine_formula::Sheet* stored = engine.sheet(sheet);
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+      kMaxCsvBytes / 4, rows * ((cols - 1) * separator.size() + 2) + (stored ? stored->stored_count() * 12 : 0))));
+  const bool one_byte = separator.size() == 1;
   // Every position is visited: the text holds a separator for each anyway,
   // and its size is bounded above. The index slot of the cell two rows down
   // is fetched ahead, as loading does.
-  const engine_formula::Sheet* cells = engine.sheet(sheet);
   for (std::uint32_t r = 0; r <= used->last_row; ++r) {
     for (std::uint32_t c = 0; c <= used->last_col; ++c) {
-      if (c) out += separator;
-      if (cells && r + 2 <= used->last_row) cells->prefetch_entry(r + 2, c);
+      if (c && one_byte) {
+        out.push_back(separator.front());
+      } else if (c) {
+        out += separator;
+      }
+      if (stored && r + 2 <= used->last_row) stored->prefetch_entry(r + 2, c);
       const CellCoord at{sheet, r, c};
       const engine_formula::Value& v = engine.value(at);
       if (v.is_empty()) continue;
