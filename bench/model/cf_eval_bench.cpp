@@ -133,13 +133,19 @@ CfKind gathering_kind(std::int64_t i) {
   return kinds[static_cast<std::size_t>(i)];
 }
 
-void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
-  Workbook* wb = &numbers_100k_x_10();
-  CfRule rule = whole_column(0, gathering_kind(state.range(0)));
+// The sheet under the one rule of that kind over A1:J100000, its first
+// screen asked, which gathers the rule's cells.
+Workbook& under_rule_over_a1j100000(std::int64_t kind) {
+  Workbook& wb = numbers_100k_x_10();
+  CfRule rule = whole_column(0, gathering_kind(kind));
   rule.ranges = {CellRect{0, 0, 99'999, 9}};
-  if (!wb->set_cf_rules(kSheet, {rule})) std::abort();
-  // The first screen gathers the rule's cells.
-  benchmark::DoNotOptimize(wb->effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  if (!wb.set_cf_rules(kSheet, {rule})) std::abort();
+  benchmark::DoNotOptimize(wb.effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  return wb;
+}
+
+void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
+  Workbook* wb = &under_rule_over_a1j100000(state.range(0));
   std::uint32_t top = 0;
   for (auto _ : state) {
     top = (top + 64) % 99'000;
@@ -154,11 +160,7 @@ BENCHMARK(BM_EffectiveCf_Block64x32_RuleOver_A1J100000)->DenseRange(0, 3)->Unit(
 // the rule (A11, a new number each time) and then the first screen after it,
 // which finds what the rule gathered changed in one cell.
 void BM_EffectiveCf_EditThenScreen_A1J100000(benchmark::State& state) {
-  Workbook* wb = &numbers_100k_x_10();
-  CfRule rule = whole_column(0, gathering_kind(state.range(0)));
-  rule.ranges = {CellRect{0, 0, 99'999, 9}};
-  if (!wb->set_cf_rules(kSheet, {rule})) std::abort();
-  benchmark::DoNotOptimize(wb->effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  Workbook* wb = &under_rule_over_a1j100000(state.range(0));
   std::uint32_t step = 0;
   for (auto _ : state) {
     ++step;
