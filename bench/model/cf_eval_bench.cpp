@@ -1,8 +1,8 @@
 // Evaluating rules over large sheets: the conditional formats of one 64 x 32
 // block of a 1M-row sheet under five rules (whole-column colour scale and
 // data bar, top 10, duplicates, a formula rule), one screen under a rule
-// over A1:J100000, and the invalid cells of a list validation over 200,000
-// cells with 1,000 entries.
+// over A1:J100000 (scrolled, and right after an edit of one cell), and the
+// invalid cells of a list validation over 200,000 cells with 1,000 entries.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -95,7 +95,7 @@ BENCHMARK(BM_EffectiveCf_Block64x32_1MRows_OneRule)->DenseRange(0, 4)->Unit(benc
 // (minimum, 50th percentile, maximum), 1 top 10, 2 above average, 3
 // duplicates. What the rule gathers from its million cells is kept with
 // it between requests while they stay unchanged (aim: a screen <= 2 ms).
-void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
+Workbook& numbers_100k_x_10() {
   static Workbook* wb = [] {
     auto* w = new Workbook();
     w->begin_batch();
@@ -108,16 +108,44 @@ void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
     w->end_batch();
     return w;
   }();
+  return *wb;
+}
+
+CfKind gathering_kind(std::int64_t i) {
+  cf_kind::DataBar bar;
+  bar.min = CfValue{CfValue::Min{}};
+  bar.max = CfValue{CfValue::Percentile{"90"}};
   const std::vector<CfKind> kinds = {
       cf_kind::ColorScale{{ColorPoint{CfValue{CfValue::Min{}}, core_model::Color::rgb(255, 0, 0)},
                            ColorPoint{CfValue{CfValue::Percentile{"50"}}, core_model::Color::rgb(255, 255, 0)},
                            ColorPoint{CfValue{CfValue::Max{}}, core_model::Color::rgb(0, 255, 0)}}},
-      cf_kind::Top10{10, false, false}, cf_kind::AboveAverage{}, cf_kind::DuplicateValues{}};
-  CfRule rule = whole_column(0, kinds[static_cast<std::size_t>(state.range(0))]);
+      cf_kind::Top10{10, false, false},
+      cf_kind::AboveAverage{},
+      cf_kind::DuplicateValues{},
+      bar,
+      cf_kind::IconSet{IconSetKind::Arrows3,
+                       {CfValue{CfValue::Percent{"0"}}, CfValue{CfValue::Percentile{"33"}},
+                        CfValue{CfValue::Percentile{"67"}}},
+                       false,
+                       true,
+                       {}},
+  };
+  return kinds[static_cast<std::size_t>(i)];
+}
+
+// The sheet under the one rule of that kind over A1:J100000, its first
+// screen asked, which gathers the rule's cells.
+Workbook& under_rule_over_a1j100000(std::int64_t kind) {
+  Workbook& wb = numbers_100k_x_10();
+  CfRule rule = whole_column(0, gathering_kind(kind));
   rule.ranges = {CellRect{0, 0, 99'999, 9}};
-  if (!wb->set_cf_rules(kSheet, {rule})) std::abort();
-  // The first screen gathers the rule's cells.
-  benchmark::DoNotOptimize(wb->effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  if (!wb.set_cf_rules(kSheet, {rule})) std::abort();
+  benchmark::DoNotOptimize(wb.effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  return wb;
+}
+
+void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
+  Workbook* wb = &under_rule_over_a1j100000(state.range(0));
   std::uint32_t top = 0;
   for (auto _ : state) {
     top = (top + 64) % 99'000;
@@ -126,6 +154,22 @@ void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
   state.SetLabel("aim <= 2 ms");
 }
 BENCHMARK(BM_EffectiveCf_Block64x32_RuleOver_A1J100000)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same sheet and rules (and 4 a data bar to the 90th percentile, 5 an
+// icon set at the 33rd and 67th), each step a `set_input` of one cell inside
+// the rule (A11, a new number each time) and then the first screen after it,
+// which finds what the rule gathered changed in one cell.
+void BM_EffectiveCf_EditThenScreen_A1J100000(benchmark::State& state) {
+  Workbook* wb = &under_rule_over_a1j100000(state.range(0));
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    if (!wb->set_input(CellCoord{kSheet, 10, 0}, std::to_string((step * 7919u) % 100'000u))) std::abort();
+    benchmark::DoNotOptimize(wb->effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  }
+  state.SetLabel("aim <= 5 ms");
+}
+BENCHMARK(BM_EffectiveCf_EditThenScreen_A1J100000)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_InvalidCells_List_200kCells_1kEntries(benchmark::State& state) {
   static Workbook* wb = [] {

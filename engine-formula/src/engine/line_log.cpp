@@ -1,5 +1,5 @@
 // The per-thread ring of recent single-cell writes, and its public reading
-// for one column.
+// for one line.
 #include "engine/line_log.h"
 
 #include <array>
@@ -90,6 +90,12 @@ std::optional<std::vector<std::uint32_t>> rows_written(const CellProvider& provi
                                                        std::uint32_t col, std::uint64_t since,
                                                        std::uint64_t now) {
   return line_log::column_writes(&provider, sheet, col, since, now);
+}
+
+std::optional<std::vector<std::uint32_t>> columns_written(const CellProvider& provider, SheetId sheet,
+                                                          std::uint32_t row, std::uint64_t since,
+                                                          std::uint64_t now) {
+  return line_log::row_writes(&provider, sheet, row, since, now);
 }
 
 }  // namespace engine_formula::engine

@@ -3,6 +3,7 @@
 // typed. Pure text analysis apart from reading the default clock's year.
 #include "engine_formula/numfmt/entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -235,7 +236,18 @@ std::optional<std::uint32_t> month_name(std::string_view text) noexcept {
       {"march", 3},     {"april", 4},     {"august", 8},     {"january", 1},    {"october", 10},
       {"february", 2},  {"november", 11}, {"december", 12},  {"september", 9},
   };
-  if (text.size() < 3) return std::nullopt;
+  if (text.size() < 3 || text.size() > 9) return std::nullopt;
+  // Every name begins with its month's three letters: most words are
+  // turned away by them. Only a letter's byte becomes a letter with 0x20
+  // added.
+  static constexpr std::string_view kStarts = "janfebmaraprmayjunjulaugsepoctnovdec";
+  const char start[3] = {static_cast<char>(text[0] | 0x20), static_cast<char>(text[1] | 0x20),
+                         static_cast<char>(text[2] | 0x20)};
+  bool begins = false;
+  for (std::size_t i = 0; i < kStarts.size() && !begins; i += 3) {
+    begins = kStarts.substr(i, 3) == std::string_view(start, 3);
+  }
+  if (!begins) return std::nullopt;
   for (const auto& [name, month] : kNames)
     if (value::ascii_ieq(text, name)) return month;
   return std::nullopt;
@@ -354,8 +366,29 @@ std::optional<Recognized> date_with(std::string_view text, YearOnDemand& year) {
   return named_date(text, year);
 }
 
+// Whether the text's first character can begin any recognised form: a
+// number, fraction, time or numeric date begins with a digit, a point, a
+// sign, a parenthesis or a currency symbol, a named date also with a comma
+// or a hyphen; a text that begins with a letter can only be a named date,
+// whose first word is then a month. Most
+// texts of a sheet (names, codes, words) are turned away here, before the
+// recognisers take them apart.
+bool may_be_recognised(std::string_view text) noexcept {
+  const auto c = static_cast<unsigned char>(text.front());
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+    // A named date's words end at a space, a hyphen or a comma.
+    std::size_t end = 1;
+    while (end < text.size() && text[end] != ' ' && text[end] != '-' && text[end] != ',') ++end;
+    return month_name(text.substr(0, end)).has_value();
+  }
+  // A comma before a named date's words is passed over as a space is.
+  return is_digit(static_cast<char>(c)) || c == '.' || c == '+' || c == '-' || c == '(' || c == '$' || c == ',' ||
+         c >= 0x80;
+}
+
 std::optional<Recognized> recognize_with(std::string_view text, YearOnDemand& year) {
-  if (text.empty() || value::trim_unicode(text).size() != text.size()) return std::nullopt;
+  if (text.empty() || !may_be_recognised(text)) return std::nullopt;
+  if (value::trim_unicode(text).size() != text.size()) return std::nullopt;
   if (auto r = number(text)) return r;
   if (auto r = mixed_fraction(text)) return r;
   if (auto r = date_with(text, year); r && std::isfinite(r->value)) return r;

@@ -45,6 +45,8 @@ std::string_view error_debug_name(ErrorKind kind) noexcept {
 }
 
 std::optional<ErrorKind> error_kind_of(std::string_view text) noexcept {
+  // Every error's text begins with "#".
+  if (text.empty() || text.front() != '#') return std::nullopt;
   for (std::size_t i = 0; i < kErrors.size(); ++i)
     if (equals_ascii_ci(text, kErrors[i].text)) return static_cast<ErrorKind>(i);
   return std::nullopt;

@@ -192,17 +192,25 @@ std::weak_ordering compare_upper(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim_unicode(std::string_view s) noexcept {
+  // An ASCII character is white space from tab to carriage return and the
+  // space, as ICU has it; it is asked of ICU only beyond ASCII, since most
+  // texts begin and end with neither.
+  auto white = [&](std::size_t at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    std::size_t i = at;
+    return static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(utf8::next(s, i))));
+  };
   std::size_t start = 0;
-  while (start < s.size()) {
+  while (start < s.size() && white(start)) {
     std::size_t i = start;
-    if (!u_isUWhiteSpace(static_cast<UChar32>(utf8::next(s, i)))) break;
+    (void)utf8::next(s, i);
     start = i;
   }
   std::size_t end = s.size();
   while (end > start) {
     const std::size_t i = utf8::prev_start(s, end);
-    std::size_t j = i;
-    if (!u_isUWhiteSpace(static_cast<UChar32>(utf8::next(s, j)))) break;
+    if (!white(i)) break;
     end = i;
   }
   return s.substr(start, end - start);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 namespace engine_formula::value {
 namespace {
@@ -144,6 +145,11 @@ TEST(Text, Trimming) {
     if (c.in.find('\v') == std::string::npos) {
       EXPECT_EQ(trim_ascii(c.in), c.ascii) << c.in;
     }
+  }
+  // Every ASCII character at both ends, trimmed as ICU's white space has it.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string s = std::string(1, static_cast<char>(c)) + "x" + std::string(1, static_cast<char>(c));
+    EXPECT_EQ(trim_unicode(s), u_isUWhiteSpace(c) ? std::string("x") : s) << c;
   }
   EXPECT_EQ(trim_ascii("\t\n\f\r a\r"), "a");
   EXPECT_EQ(trim_ascii("\va"), "\va");

@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine_formula/engine/column_writes.h"
 #include "engine_formula/engine/sheet.h"
 
 #include "engine_formula/eval/clock.h"
@@ -212,18 +213,50 @@ double NumberList::highest() {
 
 double NumberList::at(std::size_t i) {
   if (sorted_) return v_[i];
-  for (const auto& [pos, x] : ranks_) {
-    if (pos == i) return x;
+  for (const Known& k : known_) {
+    if (k.below <= i && i - k.below < k.equal) return k.x;
   }
-  return remember(i, rank(i));
+  // Right above or right below a known number: the nearest on that side,
+  // found by one pass.
+  for (Known& k : known_) {
+    if (i == k.below + k.equal) {
+      if (!k.next) {
+        std::optional<double> best;
+        for (double x : v_) {
+          if (total_less(k.x, x) && (!best || total_less(x, *best))) best = x;
+        }
+        k.next = best;
+      }
+      if (k.next) return *k.next;
+    } else if (i + 1 == k.below) {
+      if (!k.prev) {
+        std::optional<double> best;
+        for (double x : v_) {
+          if (total_less(x, k.x) && (!best || total_less(*best, x))) best = x;
+        }
+        k.prev = best;
+      }
+      if (k.prev) return *k.prev;
+    }
+  }
+  const double x = rank(i);
+  learn(x);
+  return x;
 }
 
-double NumberList::remember(std::size_t i, double x) {
+void NumberList::learn(double x) {
   // A rule asks a few positions (a scale's percentiles, a top 10's cutoff).
-  constexpr std::size_t kRanksKept = 8;
-  if (ranks_.size() == kRanksKept) ranks_.erase(ranks_.begin());
-  ranks_.emplace_back(i, x);
-  return x;
+  constexpr std::size_t kKnownKept = 8;
+  Known k{x, 0, 0, std::nullopt, std::nullopt};
+  for (double y : v_) {
+    if (total_less(y, x)) {
+      ++k.below;
+    } else if (!total_less(x, y)) {
+      ++k.equal;
+    }
+  }
+  if (known_.size() == kKnownKept) known_.erase(known_.begin());
+  known_.push_back(k);
 }
 
 double NumberList::rank(std::size_t i) {
@@ -248,23 +281,15 @@ double NumberList::rank(std::size_t i) {
         std::push_heap(heap.begin(), heap.end(), before);
       }
     }
-    selected_ = std::nullopt;
     return heap.front();
   }
   std::nth_element(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(i), v_.end(), total_less);
-  selected_ = i;
   return v_[i];
 }
 
 double NumberList::next_after(std::size_t i) {
-  if (sorted_) return v_[i + 1];
-  // A selection at i has left every larger number after position i.
-  if (selected_ == i) {
-    for (const auto& [pos, x] : ranks_) {
-      if (pos == i + 1) return x;
-    }
-    return remember(i + 1, *std::min_element(v_.begin() + static_cast<std::ptrdiff_t>(i) + 1, v_.end(), total_less));
-  }
+  // at(i) made its number known, so position i + 1 is that number again or
+  // the one right above it.
   return at(i + 1);
 }
 
@@ -272,6 +297,7 @@ std::span<const double> NumberList::sorted() {
   if (!sorted_) {
     std::sort(v_.begin(), v_.end(), total_less);
     sorted_ = true;
+    known_.clear();
   }
   return v_;
 }
@@ -290,28 +316,97 @@ std::pair<double, double> NumberList::mean_and_deviation() {
   return *moments_;
 }
 
+bool NumberList::replace(std::optional<double> before, std::optional<double> after) {
+  auto same = [](double a, double b) { return !total_less(a, b) && !total_less(b, a); };
+  if (before && after && same(*before, *after)) return true;
+  if (sorted_) {
+    // One entry moves: the order stays whole without sorting again.
+    if (before) {
+      const auto it = std::lower_bound(v_.begin(), v_.end(), *before, total_less);
+      if (it == v_.end() || !same(*it, *before)) return false;
+      v_.erase(it);
+    }
+    if (after) v_.insert(std::upper_bound(v_.begin(), v_.end(), *after, total_less), *after);
+  } else {
+    if (before) {
+      const auto it = std::find_if(v_.begin(), v_.end(), [&](double x) { return same(x, *before); });
+      if (it == v_.end()) return false;
+      if (after) {
+        *it = *after;
+      } else {
+        *it = v_.back();
+        v_.pop_back();
+      }
+    } else if (after) {
+      v_.push_back(*after);
+    }
+    // The ends: a new number past one moves it; taking an end out leaves it
+    // to the next pass.
+    if (v_.empty() || (before && lo_ && (same(*before, *lo_) || same(*before, *hi_)))) {
+      lo_.reset();
+      hi_.reset();
+    }
+    if (after && lo_) {
+      if (total_less(*after, *lo_)) lo_ = after;
+      if (total_less(*hi_, *after)) hi_ = after;
+    }
+    for (Known& k : known_) {
+      if (before) {
+        if (total_less(*before, k.x)) {
+          --k.below;
+          if (k.prev && same(*before, *k.prev)) k.prev.reset();
+        } else if (total_less(k.x, *before)) {
+          if (k.next && same(*before, *k.next)) k.next.reset();
+        } else {
+          --k.equal;
+        }
+      }
+      if (after) {
+        if (total_less(*after, k.x)) {
+          ++k.below;
+          if (k.prev && total_less(*k.prev, *after)) k.prev = after;
+        } else if (total_less(k.x, *after)) {
+          if (k.next && total_less(*after, *k.next)) k.next = after;
+        } else {
+          ++k.equal;
+        }
+      }
+    }
+  }
+  moments_.reset();
+  return true;
+}
+
 // ---- covered values -------------------------------------------------------------------
 
 namespace {
 
-// The non-empty values of the rectangles' cells, cut at the used range, in
-// bulk reads; the callback is inlined, for a million cells a rule may cover.
+// The non-empty cells of the rectangles, cut at the used range, in bulk
+// reads: fn(rectangle's index, stored cell); the callback is inlined, for a
+// million cells a rule may cover.
 template <class Fn>
-void visit_values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, Fn&& fn) {
+void visit_cells(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, Fn&& fn) {
   const std::optional<ef::UsedRange> used = workbook.used_range(sheet);
   if (!used) return;
   std::array<ef::StoredValue, 1024> buffer;
-  for (const CellRect& r : ranges) {
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    const CellRect& r = ranges[k];
     const std::uint32_t r1 = std::min(r.r1, used->last_row), c1 = std::min(r.c1, used->last_col);
     if (r.r0 > r1 || r.c0 > c1) continue;
     const ef::RangeRef range(sheet, r.r0, r.c0, r1, c1);
     CellCoord from{sheet, r.r0, r.c0};
     while (std::size_t n = workbook.engine.read_stored(range, from, buffer)) {
       for (std::size_t i = 0; i < n; ++i) {
-        if (!buffer[i].value->is_empty()) fn(*buffer[i].value);
+        if (!buffer[i].value->is_empty()) fn(k, buffer[i]);
       }
     }
   }
+}
+
+// The non-empty values of the rectangles' cells, the same way.
+template <class Fn>
+void visit_values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, Fn&& fn) {
+  visit_cells(workbook, sheet, ranges, [&](std::size_t, const ef::StoredValue& s) { fn(*s.value); });
 }
 
 // About how many cells the rectangles cover inside the used range.
@@ -394,21 +489,94 @@ struct ValueCounts {
     const auto it = others.find(key);
     return it == others.end() ? 0 : it->second;
   }
+  // One more or one fewer of a number; false where a count that reached
+  // its ceiling (or one not there) cannot say.
+  bool add_number(std::uint64_t bits, bool more) {
+    const auto it = std::lower_bound(number_bits.begin(), number_bits.end(), bits);
+    const auto i = static_cast<std::size_t>(it - number_bits.begin());
+    const bool held = it != number_bits.end() && *it == bits;
+    if (more) {
+      if (!held) {
+        number_bits.insert(it, bits);
+        number_counts.insert(number_counts.begin() + static_cast<std::ptrdiff_t>(i), 1);
+        return true;
+      }
+      if (number_counts[i] == UINT32_MAX) return false;
+      ++number_counts[i];
+      return true;
+    }
+    if (!held || number_counts[i] == UINT32_MAX) return false;
+    if (--number_counts[i] == 0) {
+      number_bits.erase(it);
+      number_counts.erase(number_counts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return true;
+  }
+  bool add_other(const ValueKey& key, bool more) {
+    if (more) {
+      std::uint32_t& n = others[key];
+      if (n == UINT32_MAX) return false;
+      ++n;
+      return true;
+    }
+    const auto it = others.find(key);
+    if (it == others.end() || it->second == UINT32_MAX) return false;
+    if (--it->second == 0) others.erase(it);
+    return true;
+  }
 };
 
-ValueCounts count_values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
+// Where the covered cells stood when they were gathered, so that the few
+// written since can be taken out of what was gathered and put in again with
+// their new values: each non-empty cell in the order visited (rectangle,
+// row, column) with its number, or for another value the key it was
+// counted under once values were counted.
+struct CellRecord {
+  std::vector<std::uint64_t> at;  // ascending
+  std::vector<double> number;     // NaN for a value that is not a number (no NaN reaches a cell)
+  std::unordered_map<std::uint64_t, ValueKey> keys;
+  bool keyed = false;
+  bool whole = true;  // every cell had a place that fits the packing
+
+  static std::uint64_t place(std::size_t rect, std::uint32_t row, std::uint32_t col) noexcept {
+    return (std::uint64_t{rect} << 34) | (std::uint64_t{row} << 14) | col;
+  }
+  void add(std::size_t rect, const ef::StoredValue& s, const double* n) {
+    if (s.row >= (1u << 20) || s.col >= (1u << 14) || rect >= (std::size_t{1} << 30)) whole = false;
+    at.push_back(place(rect, s.row, s.col));
+    number.push_back(n ? *n : std::numeric_limits<double>::quiet_NaN());
+    if (keyed && !n) {
+      if (auto key = value_key(*s.value)) keys.emplace(at.back(), std::move(*key));
+    }
+  }
+};
+
+// The counts of the values of the rectangles' cells; `record`, when given,
+// made anew beside them with the counted keys.
+ValueCounts count_values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges,
+                         std::optional<CellRecord>* record = nullptr) {
   ValueCounts out;
   std::vector<std::uint64_t> bits;
-  bits.reserve(covered_estimate(workbook, sheet, ranges));
-  visit_values(workbook, sheet, ranges, [&](const Value& x) {
-    if (const double* n = x.if_number()) {
+  const std::size_t estimate = covered_estimate(workbook, sheet, ranges);
+  bits.reserve(estimate);
+  if (record) {
+    record->emplace();
+    (*record)->keyed = true;
+    (*record)->at.reserve(estimate);
+    (*record)->number.reserve(estimate);
+  }
+  visit_cells(workbook, sheet, ranges, [&](std::size_t rect, const ef::StoredValue& s) {
+    const Value& x = *s.value;
+    const double* n = x.if_number();
+    if (record) (*record)->add(rect, s, n);
+    if (n) {
       bits.push_back(number_bits(*n));
       return;
     }
     auto key = value_key(x);
     if (!key) return;
-    std::uint32_t& n = out.others[std::move(*key)];
-    if (n < UINT32_MAX) ++n;
+    std::uint32_t& c = out.others[std::move(*key)];
+    if (c < UINT32_MAX) ++c;
   });
   std::sort(bits.begin(), bits.end());
   for (std::size_t i = 0; i < bits.size();) {
@@ -423,18 +591,50 @@ ValueCounts count_values(const Workbook& workbook, ef::SheetId sheet, std::span<
 
 // What rules gather from the cells of one list of rectangles, each part when
 // first asked: their numbers (with the ranks and statistics asked of them)
-// and the counts of their values.
+// and the counts of their values; a kept one also records the cells they
+// came from.
 struct Gathered {
   bool kept = false;  // whether later requests may find it
   std::optional<NumberList> numbers;
   std::optional<ValueCounts> counts;
+  std::optional<CellRecord> record;
 };
 
+NumberList& numbers_of(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, Gathered& g) {
+  if (!g.numbers) {
+    std::vector<double> v;
+    const std::size_t estimate = covered_estimate(workbook, sheet, ranges);
+    v.reserve(estimate);
+    CellRecord* record = nullptr;
+    if (g.kept && !g.record) {
+      record = &g.record.emplace();
+      record->at.reserve(estimate);
+      record->number.reserve(estimate);
+    }
+    visit_cells(workbook, sheet, ranges, [&](std::size_t rect, const ef::StoredValue& s) {
+      const double* n = s.value->if_number();
+      if (n) v.push_back(*n);
+      if (record) record->add(rect, s, n);
+    });
+    g.numbers.emplace(std::move(v));
+  }
+  return *g.numbers;
+}
+
+ValueCounts& counts_of(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, Gathered& g) {
+  if (!g.counts) {
+    // The record made again with the keys counted, unless it has them.
+    const bool record = g.kept && !(g.record && g.record->keyed);
+    g.counts = count_values(workbook, sheet, ranges, record ? &g.record : nullptr);
+  }
+  return *g.counts;
+}
+
 // A gathering kept between requests: it serves while the sheet's used range
-// and the stamp of every line the rectangles cover there are unchanged.
-// Stamps are unique in the process and move with every stored or computed
-// value of their line, so equal stamps mean equal cells. A few are kept, the
-// last used first.
+// and the stamp of every line the rectangles cover there are unchanged, or
+// once brought up to the cells written since. Stamps are unique in the
+// process and move with every stored or computed value of their line, so
+// equal stamps mean equal cells. A few are kept, the last used first.
 struct KeptCells {
   ef::SheetId sheet;
   std::vector<CellRect> ranges;
@@ -445,14 +645,18 @@ struct KeptCells {
 constexpr std::size_t kKeptSets = 8;
 thread_local std::vector<KeptCells> t_kept;
 
-// The stamps of the lines the rectangles cover inside the used range: a
-// rectangle's columns when it is at most as wide as tall, else its rows.
-// None when a line has no stamp (the engine is inside a batch) or the lines
+// One line a rectangle covers: a column or a row.
+struct Line {
+  bool column = true;
+  std::uint32_t index = 0;
+};
+
+// The lines the rectangles cover inside the used range: a rectangle's
+// columns when it is at most as wide as tall, else its rows. None when they
 // are too many to check on every request.
-std::optional<std::vector<std::uint64_t>> line_stamps(const Workbook& workbook, ef::SheetId sheet,
-                                                      std::span<const CellRect> ranges, const ef::UsedRange& used) {
+std::optional<std::vector<Line>> covered_lines(std::span<const CellRect> ranges, const ef::UsedRange& used) {
   constexpr std::uint64_t kMaxLines = 4096;
-  std::vector<std::uint64_t> out;
+  std::vector<Line> out;
   for (const CellRect& r : ranges) {
     const std::uint32_t r1 = std::min(r.r1, used.last_row), c1 = std::min(r.c1, used.last_col);
     if (r.r0 > r1 || r.c0 > c1) continue;
@@ -461,30 +665,134 @@ std::optional<std::vector<std::uint64_t>> line_stamps(const Workbook& workbook, 
     const std::uint64_t lines = by_cols ? cols : rows;
     if (out.size() + lines > kMaxLines) return std::nullopt;
     for (std::uint64_t i = 0; i < lines; ++i) {
-      const std::optional<std::uint64_t> stamp =
-          by_cols ? workbook.engine.column_stamp(sheet, static_cast<std::uint32_t>(r.c0 + i))
-                  : workbook.engine.row_stamp(sheet, static_cast<std::uint32_t>(r.r0 + i));
-      if (!stamp) return std::nullopt;
-      out.push_back(*stamp);
+      out.push_back(Line{by_cols, static_cast<std::uint32_t>((by_cols ? r.c0 : r.r0) + i)});
     }
   }
   return out;
 }
 
-// The kept gathering for the rectangles, or a new one (kept when it can be
-// checked later).
+// The stamps of the lines; none when a line has no stamp (the engine is
+// inside a batch).
+std::optional<std::vector<std::uint64_t>> line_stamps(const Workbook& workbook, ef::SheetId sheet,
+                                                      std::span<const Line> lines) {
+  std::vector<std::uint64_t> out;
+  out.reserve(lines.size());
+  for (const Line& line : lines) {
+    const std::optional<std::uint64_t> stamp =
+        line.column ? workbook.engine.column_stamp(sheet, line.index) : workbook.engine.row_stamp(sheet, line.index);
+    if (!stamp) return std::nullopt;
+    out.push_back(*stamp);
+  }
+  return out;
+}
+
+// Brings a kept gathering to the present values of the few cells written
+// in its lines since their stamps were `was`: each cell's old number and
+// key taken out, the new ones put in. False when the writes are not all
+// known or too many to follow one by one; the gathering is then half
+// changed and must be made again.
+bool follow(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, const ef::UsedRange& used,
+            std::span<const Line> lines, std::span<const std::uint64_t> was, std::span<const std::uint64_t> now,
+            Gathered& g) {
+  // Past this many, each taken out by a pass of its own costs about what
+  // gathering again does.
+  constexpr std::size_t kMostCells = 32;
+  if (!g.record) return !g.numbers && !g.counts;
+  CellRecord& record = *g.record;
+  if (!record.whole || (g.counts && !record.keyed)) return false;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (was[i] == now[i]) continue;
+    const Line& line = lines[i];
+    const auto written = line.column ? ef::engine::rows_written(workbook.engine, sheet, line.index, was[i], now[i])
+                                     : ef::engine::columns_written(workbook.engine, sheet, line.index, was[i], now[i]);
+    if (!written) return false;
+    for (const std::uint32_t x : *written) {
+      cells.emplace_back(line.column ? x : line.index, line.column ? line.index : x);
+    }
+    if (cells.size() > kMostCells * 4) return false;
+  }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  if (cells.size() > kMostCells) return false;
+  for (const auto& [row, col] : cells) {
+    std::array<ef::StoredValue, 1> one;
+    const ef::RangeRef at(sheet, row, col, row, col);
+    CellCoord from{sheet, row, col};
+    const Value* now_value = workbook.engine.read_stored(at, from, one) ? one[0].value : nullptr;
+    if (now_value && now_value->is_empty()) now_value = nullptr;
+    const double* now_number = now_value ? now_value->if_number() : nullptr;
+    std::optional<ValueKey> now_key;
+    if (now_value && !now_number && record.keyed) now_key = value_key(*now_value);
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+      const CellRect& r = ranges[k];
+      if (row < r.r0 || row > std::min(r.r1, used.last_row) || col < r.c0 || col > std::min(r.c1, used.last_col)) {
+        continue;
+      }
+      const std::uint64_t place = CellRecord::place(k, row, col);
+      const auto it = std::lower_bound(record.at.begin(), record.at.end(), place);
+      const auto i = static_cast<std::size_t>(it - record.at.begin());
+      const bool held = it != record.at.end() && *it == place;
+      std::optional<double> was_number;
+      std::optional<ValueKey> was_key;
+      if (held && !std::isnan(record.number[i])) was_number = record.number[i];
+      if (held && std::isnan(record.number[i]) && record.keyed) {
+        if (const auto key = record.keys.find(place); key != record.keys.end()) was_key = key->second;
+      }
+      if (g.numbers) {
+        const std::optional<double> n = now_number ? std::optional<double>(*now_number) : std::nullopt;
+        if (!g.numbers->replace(was_number, n)) return false;
+      }
+      if (g.counts) {
+        ValueCounts& c = *g.counts;
+        if (was_number && !c.add_number(number_bits(*was_number), false)) return false;
+        if (was_key && !c.add_other(*was_key, false)) return false;
+        if (now_number && !c.add_number(number_bits(*now_number), true)) return false;
+        if (now_key && !c.add_other(*now_key, true)) return false;
+      }
+      record.keys.erase(place);
+      if (now_key) record.keys.emplace(place, *now_key);
+      const double stored = now_number ? *now_number : std::numeric_limits<double>::quiet_NaN();
+      if (held && now_value) {
+        record.number[i] = stored;
+      } else if (held) {
+        record.at.erase(it);
+        record.number.erase(record.number.begin() + static_cast<std::ptrdiff_t>(i));
+      } else if (now_value) {
+        record.at.insert(it, place);
+        record.number.insert(record.number.begin() + static_cast<std::ptrdiff_t>(i), stored);
+      }
+    }
+  }
+  return true;
+}
+
+// The kept gathering for the rectangles, brought up to date when it can
+// be, or a new one (kept when it can be checked later).
 std::shared_ptr<Gathered> gathered_for(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
   const std::optional<ef::UsedRange> used = workbook.used_range(sheet);
+  if (!used) return std::make_shared<Gathered>();
+  const std::optional<std::vector<Line>> lines = covered_lines(ranges, *used);
   std::optional<std::vector<std::uint64_t>> stamps;
-  if (used) stamps = line_stamps(workbook, sheet, ranges, *used);
+  if (lines) stamps = line_stamps(workbook, sheet, *lines);
   if (!stamps) return std::make_shared<Gathered>();
-  for (std::size_t i = 0; i < t_kept.size(); ++i) {
-    const KeptCells& k = t_kept[i];
-    if (k.sheet == sheet && k.used == *used && k.stamps == *stamps && std::ranges::equal(k.ranges, ranges)) {
-      std::rotate(t_kept.begin(), t_kept.begin() + static_cast<std::ptrdiff_t>(i),
-                  t_kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return t_kept.front().gathered;
+  for (std::size_t i = 0; i < t_kept.size();) {
+    KeptCells& k = t_kept[i];
+    if (k.sheet != sheet || k.used != *used || k.stamps.size() != stamps->size() ||
+        !std::ranges::equal(k.ranges, ranges)) {
+      ++i;
+      continue;
     }
+    if (k.stamps != *stamps) {
+      if (!follow(workbook, sheet, ranges, *used, *lines, k.stamps, *stamps, *k.gathered)) {
+        t_kept.erase(t_kept.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      k.stamps = *stamps;
+    }
+    std::rotate(t_kept.begin(), t_kept.begin() + static_cast<std::ptrdiff_t>(i),
+                t_kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return t_kept.front().gathered;
   }
   auto gathered = std::make_shared<Gathered>();
   gathered->kept = true;
@@ -587,18 +895,7 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
     if (!gathered) gathered = gathered_for(workbook_, sheet_, rule.ranges);
     return *gathered;
   };
-  auto numbers = [&]() -> NumberList& {
-    Gathered& g = kept();
-    if (!g.numbers) {
-      std::vector<double> v;
-      v.reserve(covered_estimate(workbook_, sheet_, rule.ranges));
-      visit_values(workbook_, sheet_, rule.ranges, [&](const Value& x) {
-        if (const double* n = x.if_number()) v.push_back(*n);
-      });
-      g.numbers.emplace(std::move(v));
-    }
-    return *g.numbers;
-  };
+  auto numbers = [&]() -> NumberList& { return numbers_of(workbook_, sheet_, rule.ranges, kept()); };
   auto lower = [](const std::string& t) {
     return ef::value::is_ascii(t) ? ef::value::ascii_lower(t) : ef::value::to_lower_full(t);
   };
@@ -644,13 +941,12 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           if (only_wanted && kept().kept) {
             // Every value of the rule's cells counted once, kept for later
             // requests; the wanted cells' keys looked up in it.
-            Gathered& g = kept();
-            if (!g.counts) g.counts = count_values(workbook_, sheet_, rule.ranges);
+            const ValueCounts& counts = counts_of(workbook_, sheet_, rule.ranges, kept());
             visit_values(workbook_, sheet_, wanted, [&](const Value& x) {
               auto key = value_key(x);
               if (!key) return;
               auto [it, added] = c.counts.try_emplace(std::move(*key), 0);
-              if (added) it->second = g.counts->count(it->first);
+              if (added) it->second = counts.count(it->first);
             });
           } else if (only_wanted) {
             // The keys the wanted cells hold, counted from 0 below; their

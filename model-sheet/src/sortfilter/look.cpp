@@ -43,7 +43,11 @@ bool same_color(const std::optional<core_model::Color>& a, const std::optional<c
 }  // namespace sortfilter
 
 std::string Workbook::display_text(const CellCoord& cell) const {
-  const engine_formula::Value v = value(cell);
+  // Read where it is stored: a text is not copied only to be formatted.
+  return display_text(cell, engine.value(cell));
+}
+
+std::string Workbook::display_text(const CellCoord& cell, const engine_formula::Value& v) const {
   if (v.is_empty()) return {};
   const CellStyle& s = style(cell);
   std::optional<std::string_view> code;

@@ -1,11 +1,13 @@
 // Records written into a sheet, and a sheet written out as CSV text.
 #include "model_sheet/textio/textio.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
 #include "codec/utf8.h"
 #include "engine_formula/engine/input.h"
+#include "engine_formula/engine/sheet.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -75,6 +77,10 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
   textio::Records::Reader reader = records.reader();
   std::vector<std::string_view> fields;
   std::vector<textio::PlanEntry> plan;
+  // The index slot that the write of a cell two records down probes first
+  // is fetched ahead, as a file's loading does: on a large sheet that probe
+  // misses the cache for nearly every cell.
+  const engine_formula::Sheet* cells_ahead = engine.sheet(sheet);
   std::uint64_t r = 0;
   for (; reader.next(fields); ++r) {
     if (std::uint64_t{row} + r > LAST_ROW) {
@@ -96,6 +102,7 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
         continue;
       }
       const CellCoord at{sheet, static_cast<std::uint32_t>(row + r), static_cast<std::uint32_t>(c)};
+      if (cells_ahead && at.row <= LAST_ROW - 2) cells_ahead->prefetch_entry(at.row + 2, at.col);
       if (std::holds_alternative<textio::imported::Blank>(e.value)) {
         if (auto done = clear(at); !done) return std::unexpected(std::move(done.error()));
       } else if (const auto* date = std::get_if<textio::imported::Serial>(&e.value);
@@ -138,14 +145,27 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
   codec::utf8::append(separator, options.separator);
   const std::uint64_t rows = std::uint64_t{used->last_row} + 1, cols = std::uint64_t{used->last_col} + 1;
   if (rows * ((cols - 1) * separator.size() + 2) > kMaxCsvBytes) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+  // Room for the stored cells at a dozen bytes each, so that a long text is
+  // not copied at each doubling; room not written costs no memory.
+  const engine_formula::Sheet* stored = engine.sheet(sheet);
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+      kMaxCsvBytes / 4, rows * ((cols - 1) * separator.size() + 2) + (stored ? stored->stored_count() * 12 : 0))));
+  const bool one_byte = separator.size() == 1;
   // Every position is visited: the text holds a separator for each anyway,
-  // and its size is bounded above.
+  // and its size is bounded above. The index slot of the cell two rows down
+  // is fetched ahead, as loading does.
   for (std::uint32_t r = 0; r <= used->last_row; ++r) {
     for (std::uint32_t c = 0; c <= used->last_col; ++c) {
-      if (c) out += separator;
+      if (c && one_byte) {
+        out.push_back(separator.front());
+      } else if (c) {
+        out += separator;
+      }
+      if (stored && r + 2 <= used->last_row) stored->prefetch_entry(r + 2, c);
       const CellCoord at{sheet, r, c};
-      if (value(at).is_empty()) continue;
-      textio::csv_field(display_text(at), options, out);
+      const engine_formula::Value& v = engine.value(at);
+      if (v.is_empty()) continue;
+      textio::csv_field(display_text(at, v), options, out);
       if (out.size() > kMaxCsvBytes) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
     }
     out += "\r\n";
@@ -156,11 +176,19 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
 namespace textio {
 
 void csv_field(std::string_view text, const CsvOptions& options, std::string& out) {
-  bool quote = options.quote_all || text.find_first_of("\"\n\r") != std::string_view::npos ||
-               text.starts_with(' ') || text.ends_with(' ');
+  bool quote = options.quote_all || text.starts_with(' ') || text.ends_with(' ');
   if (!quote) {
     if (options.separator < 0x80) {
-      quote = text.find(static_cast<char>(options.separator)) != std::string_view::npos;
+      // One pass for the quote, the line breaks and the separator.
+      const char sep = static_cast<char>(options.separator);
+      for (const char c : text) {
+        if (c == '"' || c == '\n' || c == '\r' || c == sep) {
+          quote = true;
+          break;
+        }
+      }
+    } else if (text.find_first_of("\"\n\r") != std::string_view::npos) {
+      quote = true;
     } else {
       std::string sep;
       codec::utf8::append(sep, options.separator);

@@ -162,8 +162,32 @@ std::string typed_separators(std::string_view s, char32_t decimal, char32_t thou
 
 }  // namespace
 
+namespace {
+
+// Whether the field is a short plain decimal number ("-12", "1234.5": an
+// optional minus, digits, at most one point with digits after it), which
+// under a decimal point is the text typing reads to the number it stands
+// for.
+bool plain_decimal(std::string_view s) {
+  if (s.size() > 24) return false;  // long ones take the full reading
+  std::size_t i = s.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits) return false;
+  if (i == s.size()) return true;
+  if (s[i] != '.') return false;
+  const std::size_t frac = ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i > frac && i == s.size();
+}
+
+}  // namespace
+
 std::string general_input(std::string_view field, char32_t decimal, char32_t thousands) {
   if (field.starts_with('=')) return "'" + std::string(field);
+  // The common field of a number file goes in as it is, as the round trip
+  // below would give it, without reading it three times.
+  if (decimal == U'.' && plain_decimal(field)) return std::string(field);
   const std::string_view trimmed = trim_unicode(field);
   auto r = recognise(trimmed, decimal, thousands);
   if (!r) return std::string(field);
@@ -281,8 +305,9 @@ std::optional<std::uint32_t> day_or_month(std::string_view s) {
 // included.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> day_month_parts(std::string_view text) {
   text = trim_unicode(text);
-  const std::size_t one = text.find_first_of("/-.");
-  if (one == std::string_view::npos) return std::nullopt;
+  std::size_t one = 0;
+  while (one < text.size() && text[one] != '/' && text[one] != '-' && text[one] != '.') ++one;
+  if (one == text.size()) return std::nullopt;
   const char sep = text[one];
   const std::size_t two = text.find(sep, one + 1);
   if (two == std::string_view::npos) return std::nullopt;

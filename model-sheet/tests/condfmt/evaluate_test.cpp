@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "codec/json.h"
@@ -170,6 +172,63 @@ TEST(CfPrepare, NumberRanksMatchTheSortedOrder) {
     }
     const auto all = list.sorted();
     EXPECT_TRUE(std::equal(all.begin(), all.end(), sorted.begin()));
+  }
+}
+
+TEST(CfPrepare, NumberRanksFollowReplacedNumbers) {
+  // A list asked its ends, ranks, neighbours and sums, then numbers taken
+  // out, put in and replaced: each answer the same as a list made afresh,
+  // unsorted (ranks near the ends and in the middle) and sorted.
+  std::mt19937 rng(11);
+  auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  for (int round = 0; round < 24; ++round) {
+    const std::size_t n = 1 + rng() % 1500;
+    auto draw = [&] { return static_cast<double>(static_cast<int>(rng() % 120) - 60) / 4; };
+    std::vector<double> v(n);
+    for (double& x : v) x = draw();
+    v[rng() % n] = -0.0;
+    NumberList list(v);
+    if (round % 3 == 0) (void)list.mean_and_deviation();  // sorted from here on
+    for (int step = 0; step < 30; ++step) {
+      if (!v.empty()) {
+        const std::size_t i = v.size();
+        for (std::size_t p : {std::size_t{0}, i / 2, i - 1, std::min<std::size_t>(i - 1, 9), i > 10 ? i - 10 : 0}) {
+          (void)list.at(p);
+          if (p + 1 < i) (void)list.next_after(p);
+        }
+        (void)list.lowest();
+        (void)list.highest();
+      }
+      const unsigned op = rng() % 4;
+      std::optional<double> before, after;
+      if (op != 0 && !v.empty()) before = v[rng() % v.size()];
+      if (op != 1) after = rng() % 5 == 0 ? -0.0 : draw();
+      ASSERT_TRUE(list.replace(before, after));
+      if (before) {
+        v.erase(std::find_if(v.begin(), v.end(), [&](double x) { return bits(x) == bits(*before); }));
+      }
+      if (after) v.push_back(*after);
+      EXPECT_FALSE(list.replace(1e9, 1.0)) << "a number the list does not hold";
+      ASSERT_EQ(list.size(), v.size());
+      if (v.empty()) continue;
+      NumberList fresh(v);
+      const std::size_t m = v.size();
+      for (std::size_t p : {std::size_t{0}, m / 2, m - 1, std::min<std::size_t>(m - 1, 9), m > 10 ? m - 10 : 0,
+                            static_cast<std::size_t>(rng() % m)}) {
+        ASSERT_EQ(bits(list.at(p)), bits(fresh.at(p))) << round << " " << step << " " << p;
+        if (p + 1 < m) {
+          ASSERT_EQ(bits(list.next_after(p)), bits(fresh.next_after(p))) << round << " " << step << " " << p;
+        }
+      }
+      ASSERT_EQ(bits(list.lowest()), bits(fresh.lowest()));
+      ASSERT_EQ(bits(list.highest()), bits(fresh.highest()));
+      if (round % 3 == 0) {
+        const auto [mean, sigma] = list.mean_and_deviation();
+        const auto [fresh_mean, fresh_sigma] = fresh.mean_and_deviation();
+        ASSERT_EQ(bits(mean), bits(fresh_mean));
+        ASSERT_EQ(bits(sigma), bits(fresh_sigma));
+      }
+    }
   }
 }
 
@@ -594,6 +653,90 @@ TEST(CfRequest, KeptRuleCellsGiveTheResultsOfAFreshPreparation) {
       ASSERT_EQ(kept, fresh) << "step " << step << " op " << op;
       // Asked again, from what the fresh request kept.
       ASSERT_EQ(wb.effective_cf(request), fresh) << "step " << step;
+    }
+  }
+}
+
+// One edit after another under every rule kind that gathers its cells, over
+// enough cells that ranks are found by selection as well as near the ends:
+// each screen painted from what was kept and brought along equals one from
+// a fresh gathering.
+TEST(CfRequest, EditsUnderLargeRulesGiveTheResultsOfAFreshGathering) {
+  const std::vector<CellRect> tall = {{0, 0, 599, 2}}, wide = {{700, 0, 702, 299}};
+  const cf_kind::ColorScale scale{{ColorPoint{CfValue{CfValue::Min{}}, Color::rgb(255, 0, 0)},
+                                   ColorPoint{CfValue{CfValue::Percentile{"50"}}, Color::rgb(255, 255, 0)},
+                                   ColorPoint{CfValue{CfValue::Max{}}, Color::rgb(0, 255, 0)}}};
+  cf_kind::DataBar bar;
+  bar.min = CfValue{CfValue::Percentile{"10"}};
+  bar.max = CfValue{CfValue::Max{}};
+  const cf_kind::IconSet icons{IconSetKind::Arrows3, {num("0"), CfValue{CfValue::Percentile{"33"}},
+                                                      CfValue{CfValue::Percentile{"67"}}}, false, true, {}};
+  const std::vector<std::pair<std::string, CfRule>> rules = {
+      {"colour scale", rule_of(scale, tall)},
+      {"data bar", rule_of(bar, wide)},
+      {"icon set", rule_of(icons, tall)},
+      {"top 10", formatting(cf_kind::Top10{10, false, false}, fill(Color::rgb(1, 0, 0)), tall)},
+      {"bottom 40%", formatting(cf_kind::Top10{40, true, true}, fill(Color::rgb(2, 0, 0)), wide)},
+      {"above average", formatting(cf_kind::AboveAverage{}, fill(Color::rgb(3, 0, 0)), tall)},
+      {"1 sigma below", formatting(cf_kind::AboveAverage{false, true, 1}, fill(Color::rgb(4, 0, 0)), wide)},
+      {"duplicates", formatting(cf_kind::DuplicateValues{}, fill(Color::rgb(5, 0, 0)), tall)},
+      {"unique", formatting(cf_kind::UniqueValues{}, fill(Color::rgb(6, 0, 0)), wide)},
+  };
+  using Edit = std::function<void(Workbook&)>;
+  auto input = [](std::uint32_t row, std::uint32_t col, std::string text) -> Edit {
+    return [=](Workbook& wb) { put(wb, row, col, text); };
+  };
+  const std::pair<std::string, Edit> edits[] = {
+      {"a number inside", input(10, 0, "123.5")},
+      {"the same number again", input(10, 0, "123.5")},
+      {"the lowest", input(300, 1, "-1000")},
+      {"the highest", input(301, 2, "1000")},
+      {"the lowest taken back", input(300, 1, "7")},
+      {"-0 over +0", input(5, 0, "=-0")},
+      {"text over a number", input(20, 1, "abc")},
+      {"the same text in capitals", input(21, 1, "ABC")},
+      {"a number over text", input(20, 1, "42")},
+      {"a number into an empty cell", input(599, 2, "3")},
+      {"a cell cleared", [](Workbook& wb) { ASSERT_TRUE(wb.clear(CellCoord{kSheet, 40, 0})); }},
+      {"an error", input(41, 0, "=NA()")},
+      {"a formula's precedent", input(800, 5, "77")},
+      {"outside, in a rule's column", input(650, 0, "5")},
+      {"outside, in a rule's row", input(701, 310, "5")},
+      {"in a wide rule", input(701, 4, "-2.25")},
+      {"many cells",
+       [](Workbook& wb) {
+         for (std::uint32_t r = 100; r < 160; ++r) put(wb, r, 2, std::to_string(r % 7));
+       }},
+      {"rows inserted", [](Workbook& wb) { ASSERT_TRUE(wb.insert_rows(kSheet, 50, 2)); }},
+      {"an edit after the insertion", input(60, 0, "9999")},
+  };
+  const RangeRef screens[] = {RangeRef(kSheet, 0, 0, 63, 31), RangeRef(kSheet, 560, 0, 623, 31),
+                              RangeRef(kSheet, 690, 0, 753, 31)};
+  for (const auto& [name, rule] : rules) {
+    Workbook wb;
+    for (std::uint32_t r = 0; r < 600; ++r) {
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        if ((r * 3 + c) % 97 != 0) put(wb, r, c, std::to_string((r * 37 + c * 11) % 501 - 250));
+      }
+    }
+    for (std::uint32_t c = 0; c < 300; ++c) {
+      for (std::uint32_t r = 700; r < 703; ++r) put(wb, r, c, std::to_string((r * 13 + c * 29) % 83));
+    }
+    put(wb, 12, 1, "=F801*2");  // follows a cell outside the rules
+    put(wb, 702, 7, "=F801-50");
+    put(wb, 800, 5, "3");
+    ASSERT_TRUE(wb.set_cf_rules(kSheet, {rule}));
+    for (const RangeRef& screen : screens) (void)wb.effective_cf(screen);
+    for (const auto& [edit_name, edit] : edits) {
+      edit(wb);
+      std::vector<std::vector<std::pair<CellCoord, CfResult>>> kept;
+      for (const RangeRef& screen : screens) kept.push_back(wb.effective_cf(screen));
+      // The fresh screens keep what they gathered for the next edit.
+      forget_kept_rule_cells();
+      for (std::size_t i = 0; i < std::size(screens); ++i) {
+        ASSERT_EQ(kept[i], wb.effective_cf(screens[i])) << name << ", " << edit_name << ", screen from row "
+                                                        << screens[i].r0 + 1;
+      }
     }
   }
 }

@@ -1,7 +1,7 @@
-// The cells written one at a time in a column between two of its stamps
-// (CellProvider::column_stamp), for readers outside the engine that keep
-// something built over a column and would bring it up to date with the few
-// rows written since instead of building it again.
+// The cells written one at a time in a column or a row between two of its
+// stamps (CellProvider::column_stamp, row_stamp), for readers outside the
+// engine that keep something built over a line and would bring it up to
+// date with the few cells written since instead of building it again.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,9 @@ namespace engine_formula::engine {
 std::optional<std::vector<std::uint32_t>> rows_written(const CellProvider& provider, SheetId sheet,
                                                        std::uint32_t col, std::uint64_t since,
                                                        std::uint64_t now);
+// The columns of the row written the same way.
+std::optional<std::vector<std::uint32_t>> columns_written(const CellProvider& provider, SheetId sheet,
+                                                          std::uint32_t row, std::uint64_t since,
+                                                          std::uint64_t now);
 
 }  // namespace engine_formula::engine

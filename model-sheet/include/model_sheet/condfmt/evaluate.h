@@ -65,7 +65,8 @@ std::optional<double> number_of(const engine_formula::Value& v);
 // as a question needs (the ends by one scan, one rank by selection, all of
 // them for sums), so that a threshold over a million cells costs a pass.
 // Each answer is remembered: a list kept between requests answers the same
-// questions again at no cost.
+// questions again at no cost, and one brought along by replace() after a
+// cell changed answers them again at the cost of a pass at most.
 class NumberList {
  public:
   NumberList() = default;
@@ -83,16 +84,29 @@ class NumberList {
   // The mean and the population standard deviation, summed in ascending
   // order; not empty().
   std::pair<double, double> mean_and_deviation();
+  // Takes one `before` out (a number the list holds, -0 and +0 told apart)
+  // and puts `after` in, either of them none: what the list learnt of its
+  // order is brought along. False, with the list unchanged, when it does
+  // not hold `before`.
+  bool replace(std::optional<double> before, std::optional<double> after);
 
  private:
+  // A number whose place in the order is known: how many numbers come
+  // before it and how many equal it, with the numbers right below and right
+  // above it once asked.
+  struct Known {
+    double x = 0;
+    std::size_t below = 0;
+    std::size_t equal = 0;
+    std::optional<double> prev, next;
+  };
   void ends();
   double rank(std::size_t i);
-  double remember(std::size_t i, double x);
+  void learn(double x);
   std::vector<double> v_;
   bool sorted_ = false;
   std::optional<double> lo_, hi_;
-  std::optional<std::size_t> selected_;  // the position the last selection fixed
-  std::vector<std::pair<std::size_t, double>> ranks_;  // positions asked, with their numbers
+  std::vector<Known> known_;
   std::optional<std::pair<double, double>> moments_;
 };
 

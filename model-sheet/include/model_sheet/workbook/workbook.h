@@ -543,6 +543,8 @@ class Workbook {
   // The cell's value under its effective style's number format, without the
   // colour a section names; empty for an empty cell.
   std::string display_text(const CellCoord& cell) const;
+  // The same for the cell's value `v`, already read (a walk over many cells).
+  std::string display_text(const CellCoord& cell, const engine_formula::Value& v) const;
   // The day a number shows under a date or time format; none for other
   // values and formats, and for serials outside the calendar.
   std::optional<engine_formula::value::serial::Ymd> cell_date(const CellCoord& cell,
