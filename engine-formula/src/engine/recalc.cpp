@@ -345,7 +345,13 @@ const Value* Engine::watch_read(const CellCoord& cell) const {
     auto it = watch_->tried->find(cell);
     if (it != watch_->tried->end()) tried = &it->second;
   }
-  if (!watch_->active || watch_->blocked || watch_->open.empty()) return tried;
+  // A watched run that has waited is run again once what it waits for has
+  // settled: the rest of what it reads cannot change its fate, and a far
+  // cell that widened a whole-row read would otherwise have it build the
+  // whole array a second time only to drop it.
+  static const Value kDropped;
+  if (reads_dropped()) return &kDropped;
+  if (!watch_->active || watch_->open.empty()) return tried;
   CellCoord owner = cell;
   if (!watch_->open.contains(owner)) {
     const auto* spilled = content(cell).if_spilled();
@@ -355,6 +361,10 @@ const Value* Engine::watch_read(const CellCoord& cell) const {
   }
   watch_->blocked = owner;
   return tried;
+}
+
+bool Engine::reads_dropped() const noexcept {
+  return watch_ && watch_->active && watch_->blocked;
 }
 
 template <class Settle, class Close>

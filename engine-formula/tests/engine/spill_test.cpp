@@ -259,6 +259,24 @@ Engine ticking_engine() {
   return Engine::with_registry(std::move(registry));
 }
 
+// A spill caught reading its own area is run once more, watched, to find
+// the cycle; that run's result is dropped, so once it has read a cell of its
+// own spill it builds nothing more. Each MAP calls TICK() once per element
+// of the rows it reads: both lift the used width (10) into the first run,
+// the watched run waits at A2 inside the first MAP and reads the second
+// one's rows as an empty sheet (one element).
+TEST(SpillBlocks, ARunCaughtReadingItsOwnSpillBuildsNothingAfterward) {
+  Engine e = ticking_engine();
+  put(e, "J9", "1");
+  test::tick_counter() = 0;
+  const Recalc r = put(e, "A1", "=MAP(2:3,LAMBDA(x,TICK()))+MAP(5:6,LAMBDA(x,TICK()))");
+  EXPECT_EQ(e.value(at("A1")), num(0));
+  ASSERT_TRUE(r.cycle.has_value());
+  EXPECT_EQ(*r.cycle, std::vector<CellCoord>{at("A1")});
+  EXPECT_FALSE(e.spill(at("A1")).has_value());
+  EXPECT_EQ(test::tick_counter(), 2 * 2 * 10 + 2 * 10 + 1);
+}
+
 TEST(SpillBlocks, ResultsThatCannotSpillAreNotBuilt) {
   Engine e = ticking_engine();
   put(e, "XFD1", "1");
