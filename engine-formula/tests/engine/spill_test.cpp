@@ -487,6 +487,39 @@ TEST(SpillBlocks, ChangedSpilledCellsRestampTheirRowsAndColumns) {
   EXPECT_EQ(before[8], after[8]);
 }
 
+// A spill taller than half a batch's worth of lines, laid and freed after
+// stamps were read, gives every line of its area a new stamp at once; the
+// lookups reading a column beside it and the area itself follow each step.
+TEST(SpillBlocks, ATallSpillRestampsItsLinesAtOnce) {
+  Engine e;
+  for (const char* c : {"B1", "B2", "B3"}) put(e, c, "1");
+  put(e, "D1", "=MATCH(2,B:B,0)");
+  put(e, "D2", "=SUM(A9000:A9001)");
+  const SheetId s{0};
+  auto stamps = [&] {
+    return std::vector{e.row_stamp(s, 0), e.row_stamp(s, 8999), e.row_stamp(s, 9999), e.column_stamp(s, 0)};
+  };
+  auto changed_all = [](const auto& a, const auto& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == b[i]) return false;
+    }
+    return true;
+  };
+  const auto before = stamps();
+  put(e, "A1", "=SEQUENCE(10000)");
+  const auto laid = stamps();
+  EXPECT_TRUE(changed_all(before, laid));
+  EXPECT_EQ(e.value(at("D2")), num(18'001));
+  put(e, "B2", "2");
+  EXPECT_EQ(e.value(at("D1")), num(2));
+  put(e, "A1", "");
+  EXPECT_TRUE(changed_all(laid, stamps()));
+  EXPECT_EQ(e.value(at("D2")), num(0));
+  put(e, "B2", "1");
+  put(e, "B3", "2");
+  EXPECT_EQ(e.value(at("D1")), num(3));
+}
+
 }  // namespace
 }  // namespace engine_formula
 
