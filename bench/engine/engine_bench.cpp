@@ -306,6 +306,24 @@ BENCHMARK(BM_SpillWholeRowsBesideTheLastCell)
     ->Args({30, 1})
     ->Unit(benchmark::kMillisecond);
 
+// A whole column holding one number in the last row, read by MAX and COUNT
+// beside =SEQUENCE(1048576), a spill down every row of column B; each
+// iteration edits that number, so both reads run again. Their cost follows
+// what the column holds, not the rows the spill fills (aim: a few
+// microseconds, as without the spill).
+void BM_WholeColumnReadBesideATallSpill(benchmark::State& state) {
+  Engine e;
+  set(e, 0, 1, "=SEQUENCE(1048576)");
+  set(e, LAST_ROW, 13, "1");
+  set(e, 0, 2, "=MAX(N:N)+COUNT(N:N)");
+  double x = 1;
+  for (auto _ : state) {
+    if (!e.set_content(cell(LAST_ROW, 13), CellContent::constant(Value::number(++x)))) std::abort();
+  }
+  if (e.value(cell(0, 2)) != Value::number(x + 1)) state.SkipWithError("wrong value");
+}
+BENCHMARK(BM_WholeColumnReadBesideATallSpill)->Unit(benchmark::kMicrosecond);
+
 // <n> formulas =SEQUENCE(1,3) down column A, all recalculated: many small
 // spills laid again over their own cells.
 void BM_ManySmallSpillsRecalcAll(benchmark::State& state) {

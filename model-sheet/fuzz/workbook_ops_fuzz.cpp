@@ -229,15 +229,19 @@ std::string fingerprint(const Workbook& wb) {
       fmt::format_to(std::back_inserter(out), " s{},{}={}", e.row, e.col, e.id);
     for (const model_sheet::tables::Table& t : d.tables)
       fmt::format_to(std::back_inserter(out), " t{}:{}@{},{},{},{}", t.id, t.name, t.r0, t.c0, t.r1, t.c1);
-    // Stored entries only: a spilled cell follows from its anchor's formula,
-    // and a spill over a whole column would put a million cells in every
-    // step's fingerprint.
-    auto cells = wb.engine.cells(id);
-    std::erase_if(cells, [](const auto& entry) { return entry.second->is_spilled(); });
+    // Own entries only, read from the sheet's table: a spilled cell follows
+    // from its anchor's formula, and listing the cells of a spill over a
+    // whole column, only to drop them, cost every step a million entries.
+    std::vector<std::pair<std::uint64_t, const engine_formula::CellContent*>> cells;
+    if (const engine_formula::Sheet* s = wb.engine.sheet(id)) {
+      cells.reserve(s->content_count());
+      for (const auto& [key, entry] : s->contents()) cells.emplace_back(key, &entry.content);
+    }
     std::sort(cells.begin(), cells.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [at, content] : cells)
-      fmt::format_to(std::back_inserter(out), " {},{}={}", at.row, at.col, content->debug());
+    for (const auto& [key, content] : cells)
+      fmt::format_to(std::back_inserter(out), " {},{}={}", engine_formula::engine::key_row(key),
+                     engine_formula::engine::key_col(key), content->debug());
     out += "]";
   }
   for (const DefinedName& n : wb.names())

@@ -52,6 +52,7 @@ void Engine::set_pivot_data(SheetId id, std::vector<PivotData> pivots) {
 }
 
 std::optional<UsedRange> Engine::used_range(SheetId id) const {
+  if (watch_ && reads_dropped()) return std::nullopt;
   const Sheet* s = sheet(id);
   return s ? s->used() : std::nullopt;
 }
@@ -109,6 +110,7 @@ std::optional<Value> Engine::pivot_data(const CellCoord& cell, std::string_view 
 }
 
 std::optional<CellCoord> Engine::next_stored(const RangeRef& range, const CellCoord& from) const {
+  if (watch_ && reads_dropped()) return std::nullopt;
   const Sheet* s = sheet(range.sheet);
   if (!s || from.sheet != range.sheet || !range.contains(from)) return std::nullopt;
   const auto at = s->next_stored(range, from);

@@ -110,6 +110,21 @@ void for_each_line(const engine::Rect& r, F&& f) {
   }
 }
 
+// Stamps the lines of an area (a spill laid or freed): `one` for each row
+// and column, or, outside a batch (which stamps its lines at its end) and
+// past half a batch's worth of lines, `all` once in their place. A spill down
+// a million rows would write a stamp entry per row, where new stamps for
+// every line say the same of these lines and more of the others, which only
+// costs the readers of those a fresh look.
+template <class One, class All>
+void stamp_lines(const engine::Rect& area, bool in_batch, std::size_t batch_lines, One&& one, All&& all) {
+  if (!in_batch && area.rows() + area.cols() > batch_lines / 2) {
+    all();
+    return;
+  }
+  for_each_line(area, one);
+}
+
 }  // namespace
 
 // The shape check the evaluator asks before it builds an array result: the
@@ -345,7 +360,13 @@ const Value* Engine::watch_read(const CellCoord& cell) const {
     auto it = watch_->tried->find(cell);
     if (it != watch_->tried->end()) tried = &it->second;
   }
-  if (!watch_->active || watch_->blocked || watch_->open.empty()) return tried;
+  // A watched run that has waited is run again once what it waits for has
+  // settled: the rest of what it reads cannot change its fate, and a far
+  // cell that widened a whole-row read would otherwise have it build the
+  // whole array a second time only to drop it.
+  static const Value kDropped;
+  if (reads_dropped()) return &kDropped;
+  if (!watch_->active || watch_->open.empty()) return tried;
   CellCoord owner = cell;
   if (!watch_->open.contains(owner)) {
     const auto* spilled = content(cell).if_spilled();
@@ -355,6 +376,10 @@ const Value* Engine::watch_read(const CellCoord& cell) const {
   }
   watch_->blocked = owner;
   return tried;
+}
+
+bool Engine::reads_dropped() const noexcept {
+  return watch_ && watch_->active && watch_->blocked;
 }
 
 template <class Settle, class Close>
@@ -856,7 +881,10 @@ void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed
   const std::size_t first = into->size();
   const bool wide = into == &unlisted && freed.area.area() > kListedCells;
   if (wide) {
-    for_each_line(freed.area, [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); });
+    stamp_lines(
+        freed.area, in_batch(), kBatchLines,
+        [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); },
+        [&] { touch_all_columns(); });
   } else {
     list_cells(anchor, freed, *into);
   }
@@ -916,7 +944,10 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
     // Listed when the run ends, if it still stands then.
     state.laid_fresh.push_back(FreshSpill{anchor, area});
     fresh = area.area() - (kept ? kept->area() : 1);
-    for_each_line(area, [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); });
+    stamp_lines(
+        area, in_batch(), kBatchLines,
+        [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); },
+        [&] { touch_all_columns(); });
   }
   // Every cell of the new area but the anchor, in order: a cell the old
   // spill already covered is reported when its element changed, any other

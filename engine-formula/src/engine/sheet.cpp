@@ -318,17 +318,49 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
   };
   std::uint32_t row = from.row;
   std::uint32_t col = from.col;
+  const bool narrow = range.c1 - range.c0 < kNarrow;
+  // A narrow range whose columns hold a cell in at least a quarter of its
+  // rows has its rows handed back as they are (the caller reads the cell
+  // anyway); a sparser one has each row's few cells looked at here, so that
+  // rows filled elsewhere (a tall spill or column beside it) are passed over
+  // without being handed out one by one.
+  bool exact = false;
+  if (narrow) {
+    std::uint64_t own = 0, in_spills = 0;
+    for (std::uint32_t c = range.c0; c <= range.c1; ++c) {
+      own += cols_.count(c);
+      if (spills) in_spills += spill_cols_.count(c);
+    }
+    const bool spilled = in_spills != 0;
+    if (own == 0 && !spilled) return std::nullopt;
+    // Columns of a few own cells among rows that spills fill: their cells
+    // are found among the sheet's entries, which are fewer than those rows.
+    if (spills && !spilled && (own + 1) * contents_.size() < range.row_count() - (row - range.r0)) {
+      std::optional<std::uint64_t> first;
+      const std::uint64_t at = engine::cell_key(row, col);
+      for (const auto& [key, entry] : contents_) {
+        const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+        if (key < at || r > range.r1 || c < range.c0 || c > range.c1) continue;
+        if (!first || key < *first) first = key;
+      }
+      if (!first) return std::nullopt;
+      return std::pair{engine::key_row(*first), engine::key_col(*first)};
+    }
+    exact = (own + in_spills) * 4 < range.row_count();
+  }
   while (row <= range.r1) {
     const std::optional<std::uint32_t> next_row = next_line(rows_, spill_rows_, row);
     if (!next_row || *next_row > range.r1) return std::nullopt;
     if (*next_row != row) col = range.c0;
     row = *next_row;
-    // A narrow range's row is handed back as it is (the caller reads the cell
-    // anyway); a wider one is walked over the range's columns that hold a
-    // cell in some row. Either way no more lookups than reading that part of
-    // the range cell by cell.
-    if (range.c1 - col < kNarrow) return std::pair{row, col};
-    for (std::uint32_t c = col; c <= range.c1;) {
+    // Either way no more lookups than reading that part of the range cell by
+    // cell.
+    if (narrow && !exact) return std::pair{row, col};
+    if (narrow) {
+      for (std::uint32_t c = col; c <= range.c1; ++c) {
+        if (stored_at(row, c)) return std::pair{row, c};
+      }
+    } else for (std::uint32_t c = col; c <= range.c1;) {
       const std::optional<std::uint32_t> next_col = next_line(cols_, spill_cols_, c);
       if (!next_col || *next_col > range.c1) break;
       if (stored_at(row, *next_col)) return std::pair{row, *next_col};

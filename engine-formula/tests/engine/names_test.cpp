@@ -360,3 +360,35 @@ TEST(NameLookup, RandomEditsFindTheFirstMatchingEntryOfThePlainList) {
 
 }  // namespace
 }  // namespace engine_formula
+namespace engine_formula {
+namespace {
+
+// A name over a whole column whose one value lies in the last row, read
+// beside a spill that fills every row of another column: the column's reads
+// walk its own cell, not the million rows the spill fills.
+TEST(NameEvalTest, AWholeColumnNameBesideATallSpillReadsWhatItHolds) {
+  Engine e;
+  define(e, "nm", "=Sheet1!$N:$N");
+  put(e, "N1048576", "7");
+  put(e, "B1", "=SEQUENCE(1048576)");
+  const struct {
+    const char* cell;
+    const char* formula;
+    double expected;
+  } cases[] = {
+      {"C1", "=MAX(nm)", 7},
+      {"C2", "=MATCH(7,nm,0)", 1048576},
+      {"C3", "=COUNT(N:N)", 1},
+      {"C4", "=SUM(nm,M:M)", 7},
+  };
+  for (const auto& c : cases) {
+    put(e, c.cell, c.formula);
+    EXPECT_EQ(e.value(at(c.cell)), num(c.expected)) << c.formula;
+  }
+  put(e, "N5", "9");
+  EXPECT_EQ(e.value(at("C1")), num(9));
+  EXPECT_EQ(e.value(at("C3")), num(2));
+}
+
+}  // namespace
+}  // namespace engine_formula

@@ -259,6 +259,24 @@ Engine ticking_engine() {
   return Engine::with_registry(std::move(registry));
 }
 
+// A spill caught reading its own area is run once more, watched, to find
+// the cycle; that run's result is dropped, so once it has read a cell of its
+// own spill it builds nothing more. Each MAP calls TICK() once per element
+// of the rows it reads: both lift the used width (10) into the first run,
+// the watched run waits at A2 inside the first MAP and reads the second
+// one's rows as an empty sheet (one element).
+TEST(SpillBlocks, ARunCaughtReadingItsOwnSpillBuildsNothingAfterward) {
+  Engine e = ticking_engine();
+  put(e, "J9", "1");
+  test::tick_counter() = 0;
+  const Recalc r = put(e, "A1", "=MAP(2:3,LAMBDA(x,TICK()))+MAP(5:6,LAMBDA(x,TICK()))");
+  EXPECT_EQ(e.value(at("A1")), num(0));
+  ASSERT_TRUE(r.cycle.has_value());
+  EXPECT_EQ(*r.cycle, std::vector<CellCoord>{at("A1")});
+  EXPECT_FALSE(e.spill(at("A1")).has_value());
+  EXPECT_EQ(test::tick_counter(), 2 * 2 * 10 + 2 * 10 + 1);
+}
+
 TEST(SpillBlocks, ResultsThatCannotSpillAreNotBuilt) {
   Engine e = ticking_engine();
   put(e, "XFD1", "1");
@@ -467,6 +485,39 @@ TEST(SpillBlocks, ChangedSpilledCellsRestampTheirRowsAndColumns) {
   EXPECT_EQ(before[4], after[4]);
   EXPECT_EQ(before[7], after[7]);
   EXPECT_EQ(before[8], after[8]);
+}
+
+// A spill taller than half a batch's worth of lines, laid and freed after
+// stamps were read, gives every line of its area a new stamp at once; the
+// lookups reading a column beside it and the area itself follow each step.
+TEST(SpillBlocks, ATallSpillRestampsItsLinesAtOnce) {
+  Engine e;
+  for (const char* c : {"B1", "B2", "B3"}) put(e, c, "1");
+  put(e, "D1", "=MATCH(2,B:B,0)");
+  put(e, "D2", "=SUM(A9000:A9001)");
+  const SheetId s{0};
+  auto stamps = [&] {
+    return std::vector{e.row_stamp(s, 0), e.row_stamp(s, 8999), e.row_stamp(s, 9999), e.column_stamp(s, 0)};
+  };
+  auto changed_all = [](const auto& a, const auto& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == b[i]) return false;
+    }
+    return true;
+  };
+  const auto before = stamps();
+  put(e, "A1", "=SEQUENCE(10000)");
+  const auto laid = stamps();
+  EXPECT_TRUE(changed_all(before, laid));
+  EXPECT_EQ(e.value(at("D2")), num(18'001));
+  put(e, "B2", "2");
+  EXPECT_EQ(e.value(at("D1")), num(2));
+  put(e, "A1", "");
+  EXPECT_TRUE(changed_all(laid, stamps()));
+  EXPECT_EQ(e.value(at("D2")), num(0));
+  put(e, "B2", "1");
+  put(e, "B3", "2");
+  EXPECT_EQ(e.value(at("D1")), num(3));
 }
 
 }  // namespace

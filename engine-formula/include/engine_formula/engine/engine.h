@@ -465,6 +465,10 @@ class Engine final : public CellProvider {
   // Notes a read while the cells of a static cycle are being settled; the
   // value a trial run (cycle_through) computed for the cell, if any.
   const Value* watch_read(const CellCoord& cell) const;
+  // Whether the evaluation in progress runs watched and has already read a
+  // cell that waits: its result is dropped, so the sheet reads as empty to
+  // it from there on and it builds nothing more.
+  bool reads_dropped() const noexcept;
   // The formulas reading whole columns or rows of a sheet whose used range
   // moved since the last look: into the run's next pass, or waiting in
   // manual mode.
