@@ -135,7 +135,8 @@ std::optional<DataRef> levelled_categories(const PivotOutput& out, std::span<con
   return ref;
 }
 
-TextSource series_name(const PivotOutput& out, std::uint32_t col, const std::string& prefix) {
+TextSource series_name(const PivotOutput& out, std::uint32_t col, const std::string& prefix,
+                       std::string_view col_header_caption) {
   const std::uint32_t br = out.body_rect.r0;
   const std::uint64_t end = std::uint64_t{br} + out.header_rows;
   std::vector<std::uint32_t> label_rows;
@@ -153,7 +154,7 @@ TextSource series_name(const PivotOutput& out, std::uint32_t col, const std::str
     const auto cell = out.cell(static_cast<std::uint32_t>(h), col);
     if (!cell || cell->role != CellRole::Header) continue;
     std::string text = display(*cell);
-    if (text.empty() || text == "Column Labels") break;
+    if (text.empty() || text == col_header_caption) break;
     return TextSource::literal(std::move(text));
   }
   return TextSource::literal("Total");
@@ -185,7 +186,7 @@ std::vector<std::uint32_t> leaves(std::span<const AxisLine> lines) {
   return out;
 }
 
-ChartData chart_data_of(const PivotOutput& out, std::string_view sheet) {
+ChartData chart_data_of(const PivotOutput& out, std::string_view sheet, std::string_view col_header_caption) {
   ChartData data;
   const std::string prefix = names::sheet_prefix(sheet);
   const std::uint64_t first_row = std::uint64_t{out.body_rect.r0} + out.header_rows;
@@ -211,7 +212,8 @@ ChartData chart_data_of(const PivotOutput& out, std::string_view sheet) {
   for (const std::uint32_t j : leaves(out.col_lines)) {
     if (data.series.size() == kMaxChartSeries || first_col + j > kLastSheetCol) break;
     const auto col = static_cast<std::uint32_t>(first_col + j);
-    data.series.emplace_back(series_name(out, col, prefix), series_values(out, col, rows, refs, prefix));
+    data.series.emplace_back(series_name(out, col, prefix, col_header_caption),
+                             series_values(out, col, rows, refs, prefix));
   }
   return data;
 }
@@ -232,7 +234,8 @@ void Workbook::sync_pivot_charts() {
       if (output == outputs.end() || output->second.blank_block) continue;
       const auto name = engine.sheet_name(found->first);
       if (!name) continue;
-      pivot::pchart::ChartData data = pivot::pchart::chart_data_of(output->second, *name);
+      pivot::pchart::ChartData data =
+          pivot::pchart::chart_data_of(output->second, *name, found->second->options.col_header_caption);
 
       core_model::chart::Chart& chart = sheets_[sheet.id].charts[at].chart;
       chart.categories = std::move(data.categories);

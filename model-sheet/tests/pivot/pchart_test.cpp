@@ -205,6 +205,10 @@ TEST(PivotChartData, NamesAndBlanksOfMadeOutputs) {
   EXPECT_EQ(got.series[3].first, TextSource::literal("Units"));
   EXPECT_EQ(got.series[4].first, TextSource::ref("S!$G$3"));
 
+  // A table's own column header caption names no series either.
+  cells[2].value = Value::from_text("Kinds");
+  EXPECT_EQ(chart_data_of(made(2, rows, cols, cells), "S", "Kinds").series[1].first, TextSource::literal("Total"));
+
   // No header rows, no row leaves: "Total" series without values and no
   // categories.
   const ChartData bare = chart_data_of(made(0, {line({0}, 15)}, {line({})}, {}), "S");

@@ -43,9 +43,11 @@ std::vector<std::uint32_t> leaves(std::span<const AxisLine> lines);
 // the groups around them, referring to the label columns where their cells
 // hold the levels, else to no cells ("#REF!"); else the labels of each
 // leaf's path joined with " - "), series named after their column labels (a
-// reference to one label cell, else literal texts, "Total" for none).
+// reference to one label cell, else literal texts, "Total" for none; the
+// table's column header caption, `col_header_caption`, names no series).
 // Stops after the 255th column leaf. Missing cells read as absent: no label,
 // an empty text, a blank value.
-ChartData chart_data_of(const PivotOutput& output, std::string_view sheet);
+ChartData chart_data_of(const PivotOutput& output, std::string_view sheet,
+                        std::string_view col_header_caption = "Column Labels");
 
 }  // namespace model_sheet::pivot::pchart
