@@ -186,7 +186,7 @@ void BM_PivotCompute_ManyRowFields(benchmark::State& state) {
   state.counters["peak_added_MB"] = added;
   state.SetLabel("aim: peak linear in the fields");
 }
-BENCHMARK(BM_PivotCompute_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PivotCompute_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_PivotCreate_ManyRowFields(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
@@ -220,6 +220,13 @@ void BM_PivotCreate_ManyRowFields(benchmark::State& state) {
   state.counters["peak_added_MB"] = added;
   state.SetLabel("aim: peak linear in the fields");
 }
-BENCHMARK(BM_PivotCreate_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PivotCreate_ManyRowFields)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -992,6 +992,57 @@ TEST(PivotCharts, BindingBySourceName) {
   EXPECT_TRUE(drawing::bind_pivot_charts(wb, charts_sheet, {}).empty());
 }
 
+// Region then City on rows (each region on a row of its own above its
+// cities) and a pivot chart of them: saved, its categories are cities in
+// levels under their regions, held by a reference that names no cells (no
+// range holds a region beside each of its cities), so a reader takes the
+// levels as written; read back and bound to the table again they still are.
+TEST(PivotCharts, CategoriesInLevelsRoundTrip) {
+  model_sheet::Workbook wb;
+  const SheetId data = wb.sheets().front().first;
+  const char* rows[][3] = {{"Region", "City", "Sales"}, {"East", "A", "10"}, {"East", "B", "20"}, {"West", "C", "30"}};
+  for (std::uint32_t r = 0; r < 4; ++r)
+    for (std::uint32_t c = 0; c < 3; ++c) ASSERT_TRUE(wb.set_input(engine_formula::CellCoord{data, r, c}, rows[r][c]));
+  model_sheet::pivot::PivotFields fields;
+  fields.rows.emplace_back().field = 0;
+  fields.rows.emplace_back().field = 1;
+  fields.values.emplace_back().field = 2;
+  auto made = wb.create_pivot(model_sheet::pivot::PivotSource::range("Sheet1", 0, 0, 3, 2), data, 0, 5, fields);
+  ASSERT_TRUE(made.has_value()) << made.error().to_string();
+  auto object = chart_object("P");
+  object.pivot = made->first;
+  ASSERT_TRUE(wb.set_charts(data, {object}).has_value());
+  wb.sync_pivot_charts();
+
+  using core_model::chart::ChartValue;
+  using core_model::chart::ChartValues;
+  const ChartValues labels{ChartValue::text("A"), ChartValue::text("B"), ChartValue::text("C")};
+  const std::vector<ChartValues> outer{ChartValues{ChartValue::text("East"), ChartValue::blank(), ChartValue::text("West")}};
+  auto saved = write::write_with_context(wb, XlsxContext{});
+  ASSERT_TRUE(saved.has_value()) << saved.error().text();
+  auto pkg = Package::open(*saved);
+  ASSERT_TRUE(pkg.has_value());
+  const std::string part = part_text(*pkg, "/xl/charts/chart1.xml");
+  EXPECT_NE(part.find("<c:pivotSource>"), std::string::npos) << part;
+  EXPECT_NE(part.find("<c:multiLvlStrRef><c:f>#REF!</c:f><c:multiLvlStrCache><c:ptCount val=\"3\"/>"
+                      "<c:lvl><c:pt idx=\"0\"><c:v>A</c:v></c:pt><c:pt idx=\"1\"><c:v>B</c:v></c:pt>"
+                      "<c:pt idx=\"2\"><c:v>C</c:v></c:pt></c:lvl><c:lvl><c:pt idx=\"0\"><c:v>East</c:v></c:pt>"
+                      "<c:pt idx=\"2\"><c:v>West</c:v></c:pt></c:lvl></c:multiLvlStrCache></c:multiLvlStrRef>"),
+            std::string::npos)
+      << part;
+
+  auto loaded = read::read_with_context(*saved);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
+  const auto& charts = loaded->workbook.charts(loaded->workbook.sheets().front().first);
+  ASSERT_EQ(charts.size(), 1u);
+  ASSERT_TRUE(charts[0].pivot.has_value());
+  ASSERT_TRUE(charts[0].chart.categories.has_value());
+  const core_model::chart::DataRef::Ref* ref = charts[0].chart.categories->as_ref();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->cache, labels);
+  EXPECT_EQ(ref->outer_levels, outer);
+}
+
 // ---- chart sheets ------------------------------------------------------------------------
 
 TEST(ChartSheet, DrawingOfAChartSheetPart) {

@@ -19,6 +19,7 @@
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
+#include "model_sheet/chart/chart_object.h"
 #include "peer_run.h"
 
 namespace {
@@ -157,8 +158,21 @@ TEST(PivotPeers, LibreOfficePivotLoadsSavesAndReadsBack) {
   const Values theirs = lo_values(lines_of(slurp(facts)));
   expect_same_values(theirs, our_values(wb, t->id));
 
-  // Saved by us: LibreOffice shows the same values by items, openpyxl reads
-  // the parts.
+  // A pivot chart of the table: three row fields deep, its categories are
+  // in levels.
+  const model_sheet::SheetId pivot_sheet = wb.pivot(t->id)->first;
+  model_sheet::chart::ChartObject chart;
+  chart.name = "Sales chart";
+  chart.anchor.value = model_sheet::chart::ChartAnchor::OneCell{{10, 0, 0, 0}, 4000000, 3000000};
+  chart.pivot = t->id;
+  ASSERT_TRUE(loaded->workbook.set_charts(pivot_sheet, {chart}).has_value());
+  loaded->workbook.sync_pivot_charts();
+  const auto& categories = wb.charts(pivot_sheet).front().chart.categories;
+  ASSERT_TRUE(categories && categories->as_ref() && categories->as_ref()->outer_levels);
+  ASSERT_EQ(categories->as_ref()->outer_levels->size(), 2u);
+
+  // Saved by us: LibreOffice shows the same values by items and the chart's
+  // categories in levels, openpyxl reads the parts.
   auto saved = fmt_xlsx::write::write_with_context(wb, loaded->context);
   ASSERT_TRUE(saved) << saved.error().text();
   const fs::path ours = dir.path() / "ours.xlsx", back = dir.path() / "back.txt", op = dir.path() / "op.txt";
@@ -169,7 +183,21 @@ TEST(PivotPeers, LibreOfficePivotLoadsSavesAndReadsBack) {
                    log),
             0)
       << slurp(log);
-  expect_same_values(lo_values(lines_of(slurp(back))), our_values(wb, t->id));
+  const auto lo_back = lines_of(slurp(back));
+  expect_same_values(lo_values(lo_back), our_values(wb, t->id));
+  // Each category's labels, outermost first, as LibreOffice shows them.
+  std::string levels;
+  const core_model::chart::DataRef::Ref& held = *categories->as_ref();
+  for (std::size_t k = 0; k < held.cache->size(); ++k) {
+    if (k) levels += ';';
+    for (std::size_t j = held.outer_levels->size(); j-- > 0;) {
+      const std::string* text = (*held.outer_levels)[j][k].as_text();
+      levels += (text ? *text : std::string()) + "/";
+    }
+    levels += *(*held.cache)[k].as_text();
+  }
+  EXPECT_NE(std::find(lo_back.begin(), lo_back.end(), "chart|Pivot|" + levels), lo_back.end())
+      << levels << "\n" << slurp(back);
   ASSERT_EQ(peer::run({"/usr/bin/python3", script("openpyxl_pivot.py").string(), ours.string(), op.string()}, log, 120), 0)
       << slurp(log);
   const auto facts_op = lines_of(slurp(op));
@@ -193,6 +221,9 @@ TEST(PivotPeers, LibreOfficePivotLoadsSavesAndReadsBack) {
   EXPECT_EQ(t2->options, t->options);
   EXPECT_EQ(*t2, *t);
   EXPECT_EQ(*again->workbook.pivot_cache(t2->cache_id)->records, *cache->records);
+  const auto& charts_back = again->workbook.charts(again->workbook.pivot(t2->id)->first);
+  ASSERT_EQ(charts_back.size(), 1u);
+  EXPECT_EQ(charts_back[0].chart.categories, categories);
 }
 
 // A date whose time rounds up to midnight: the saved cache carries it into

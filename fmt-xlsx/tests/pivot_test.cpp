@@ -434,9 +434,10 @@ std::string part_text(const std::string& bytes, std::string_view name) {
 // Region on rows, the sum and the count of Sales with the values alone on
 // the columns, and the output the file stores with it: the caption row
 // above the data captions, holding the values caption ("Data" in the
-// outline form, "Values" by default in the compact form). The computed
-// output stands where the stored one does, cell for cell, and is saved with
-// the file's caption and place.
+// outline form, "Values" by default in the compact form), and the file's
+// own texts for the grand total and the compact form's row header. The
+// computed output stands where the stored one does, cell for cell, and is
+// saved with the file's captions and place.
 TEST(PivotLoad, ValuesAloneOnColumnsKeepTheirCaptionRow) {
   struct Case {
     const char* name;
@@ -444,10 +445,15 @@ TEST(PivotLoad, ValuesAloneOnColumnsKeepTheirCaptionRow) {
     const char* field_attrs;
     const char* caption;
     const char* row_caption;
+    const char* grand = "Grand Total";
+    std::vector<std::string> written = {};
   } cases[] = {
       {"outline", " dataCaption=\"Data\" compact=\"0\" compactData=\"0\" outline=\"1\" outlineData=\"1\"",
-       " compact=\"0\" outline=\"1\"", "Data", "Region"},
+       " compact=\"0\" outline=\"1\"", "Data", "Region", "Grand Total", {"dataCaption=\"Data\""}},
       {"compact", "", "", "Values", "Row Labels"},
+      {"own captions", " grandTotalCaption=\"Total\" rowHeaderCaption=\"Regions\" colHeaderCaption=\"Kinds\"", "",
+       "Values", "Regions", "Total",
+       {"grandTotalCaption=\"Total\"", "rowHeaderCaption=\"Regions\"", "colHeaderCaption=\"Kinds\""}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -479,7 +485,7 @@ TEST(PivotLoad, ValuesAloneOnColumnsKeepTheirCaptionRow) {
     const Stored stored[] = {
         {2, 1, k.caption, 0}, {3, 0, k.row_caption, 0}, {3, 1, "Sum of Sales", 0}, {3, 2, "Count of Sales", 0},
         {4, 0, "East", 0},    {4, 1, "", 30},           {4, 2, "", 2},             {5, 0, "West", 0},
-        {5, 1, "", 12},       {5, 2, "", 2},            {6, 0, "Grand Total", 0},  {6, 1, "", 42},
+        {5, 1, "", 12},       {5, 2, "", 2},            {6, 0, k.grand, 0},        {6, 1, "", 42},
         {6, 2, "", 4},
     };
     std::map<std::uint32_t, std::string> rows;
@@ -507,10 +513,13 @@ TEST(PivotLoad, ValuesAloneOnColumnsKeepTheirCaptionRow) {
       ASSERT_TRUE(cell) << c.row << "," << c.col;
       EXPECT_EQ(cell->value, c.value()) << c.row << "," << c.col << " " << cell->value.debug();
     }
-    const std::string part = part_text(save_ok(loaded), "/xl/pivotTables/pivotTable1.xml");
-    if (std::string_view(k.caption) != "Values")
-      EXPECT_NE(part.find("dataCaption=\"" + std::string(k.caption) + "\""), std::string::npos) << part;
+    const std::string saved = save_ok(loaded);
+    const std::string part = part_text(saved, "/xl/pivotTables/pivotTable1.xml");
+    for (const std::string& attr : k.written) EXPECT_NE(part.find(attr), std::string::npos) << attr << "\n" << part;
     EXPECT_NE(part.find(f.location), std::string::npos) << part;
+    const auto again = load_ok(saved);
+    ASSERT_EQ(again.workbook.pivots(sheet_named(again.workbook, "Pivot")).size(), 1u);
+    EXPECT_EQ(again.workbook.pivots(sheet_named(again.workbook, "Pivot"))[0].options, wb.pivots(sheet)[0].options);
   }
 }
 

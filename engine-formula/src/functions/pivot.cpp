@@ -1,6 +1,8 @@
 // Matching pivot items and looking values up in pivot data.
 #include "engine_formula/functions/pivot.h"
 
+#include <algorithm>
+
 #include "engine_formula/value/text.h"
 
 namespace engine_formula {
@@ -49,7 +51,9 @@ std::optional<Value> PivotData::lookup(std::string_view data_field,
     }
   }
   if (field == data_fields.size()) return std::nullopt;
-  std::vector<const PivotPair*> rest;
+  // Each pair outside the report filters becomes the keys it accepts, found
+  // once over the fields' names rather than again for every entry.
+  std::vector<std::vector<PivotKey>> accepted;
   for (const PivotPair& p : pairs) {
     const std::string name = value::to_lower_full(p.first);
     const PivotCoordinate* page = nullptr;
@@ -61,27 +65,21 @@ std::optional<Value> PivotData::lookup(std::string_view data_field,
     }
     if (page) {
       if (!page->item.matches(p.second)) return std::nullopt;
-    } else {
-      rest.push_back(&p);
+      continue;
+    }
+    std::vector<PivotKey>& keys = accepted.emplace_back();
+    for (std::uint32_t f = 0; f < fields.size(); ++f) {
+      if (fields[f].items.empty() || value::to_lower_full(fields[f].name) != name) continue;
+      for (std::uint32_t i = 0; i < fields[f].items.size(); ++i)
+        if (fields[f].items[i].matches(p.second)) keys.emplace_back(f, i);
     }
   }
   for (const PivotEntry& e : entries) {
-    if (e.data_field != field || e.coords.size() != rest.size()) continue;
-    bool all = true;
-    for (const PivotPair* p : rest) {
-      const std::string name = value::to_lower_full(p->first);
-      bool found = false;
-      for (const PivotCoordinate& c : e.coords) {
-        if (value::to_lower_full(c.field) == name && c.item.matches(p->second)) {
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        all = false;
-        break;
-      }
-    }
+    if (e.data_field != field || e.keys.size() != accepted.size()) continue;
+    const std::span<const PivotKey> keys = e.keys.keys();
+    const bool all = std::ranges::all_of(accepted, [&](const std::vector<PivotKey>& wanted) {
+      return std::ranges::any_of(keys, [&](const PivotKey& k) { return std::ranges::binary_search(wanted, k); });
+    });
     if (!all) continue;
     if (e.value.is_empty()) return std::nullopt;
     return e.value;

@@ -125,9 +125,8 @@ TEST(Pivot, LookupMatchesFieldsAndItems) {
   PivotData d;
   d.data_fields = {"Sum of Sales"};
   d.page_fields = {{"Year", {"2024", 2024.0}}};
-  d.entries = {{0, {}, num(100)},
-               {0, {{"Region", {"East", std::nullopt}}}, num(60)},
-               {0, {{"Region", {"West", std::nullopt}}}, Value()}};
+  d.fields = {{"Region", {{"East", std::nullopt}, {"West", std::nullopt}}}};
+  d.entries = {{0, {}, num(100)}, {0, {{0, 0}}, num(60)}, {0, {{0, 1}}, Value()}};
   const std::vector<PivotPair> none;
   EXPECT_EQ(d.lookup("  sum of SALES ", none), num(100));
   const std::vector<PivotPair> east{{"region", Value::from_text("EAST")}};

@@ -146,11 +146,15 @@ void read_levels(const xml::El& cache, cm::DataRef::Ref& ref, ReaderNotes& notes
   ref.outer_levels.emplace(std::make_move_iterator(levels.begin() + 1), std::make_move_iterator(levels.end()));
 }
 
-// A category reference in levels: the formula and the levels (the cells'
-// now when they resolve, else the stored ones) in a multi-level cache.
+// A category reference in levels: the formula and the levels (those it
+// holds, as a pivot chart holds the labels of rows outside its cells, else
+// its cells' now) in a multi-level cache.
 void write_levels(xml::XmlOut& out, const cm::DataRef::Ref& r, const ChartData* data) {
   std::vector<std::vector<Entry>> resolved;
-  if (auto cells = data ? data->resolve_shared(r.formula) : nullptr) resolved = cm::category_levels(cells->values, cells->columns);
+  if (!r.cache) {
+    if (auto cells = data ? data->resolve_shared(r.formula) : nullptr)
+      resolved = cm::category_levels(cells->values, cells->columns);
+  }
   std::vector<const cm::ChartValues*> stored;
   if (resolved.empty() && r.cache) {
     stored.push_back(&*r.cache);

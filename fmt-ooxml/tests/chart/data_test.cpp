@@ -277,6 +277,12 @@ TEST(ChartData, WritesCategoriesInLevels) {
        R"(<c:pt idx="2"><c:v>c</c:v></c:pt></c:lvl><c:lvl><c:pt idx="0"><c:v>G</c:v></c:pt></c:lvl></c:multiLvlStrCache>)"
        R"(</c:multiLvlStrRef>)"},
       {"unresolved without cache", levels("Gone!A1", std::nullopt, {}), R"(<c:multiLvlStrRef><c:f>Gone!A1</c:f></c:multiLvlStrRef>)"},
+      // A pivot chart's labels of parents stand on rows outside its cells.
+      {"held levels beside cells: the held ones",
+       levels("S!A1:B3", cm::ChartValues{txt("x"), txt("y")}, {cm::ChartValues{txt("P"), blank()}}),
+       R"(<c:multiLvlStrRef><c:f>S!A1:B3</c:f><c:multiLvlStrCache><c:ptCount val="2"/><c:lvl><c:pt idx="0"><c:v>x</c:v></c:pt>)"
+       R"(<c:pt idx="1"><c:v>y</c:v></c:pt></c:lvl><c:lvl><c:pt idx="0"><c:v>P</c:v></c:pt></c:lvl></c:multiLvlStrCache>)"
+       R"(</c:multiLvlStrRef>)"},
   };
   for (const auto& c : cases) {
     const std::string xml = written([&](auto& out) { chart::write_data(out, c.ref, &cells, false); });

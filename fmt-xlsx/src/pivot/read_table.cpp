@@ -370,6 +370,9 @@ ReadTable read_table(const El& root, std::string_view bytes, const PivotCache& c
   if (attr_flag(root, "showError").value_or(false)) o.error_as = std::string(root.attr("errorCaption").value_or(""));
   o.show_field_headers = attr_flag(root, "showHeaders").value_or(true);
   if (const auto caption = root.attr("dataCaption")) o.data_caption = std::string(*caption);
+  if (const auto caption = root.attr("grandTotalCaption")) o.grand_total_caption = std::string(*caption);
+  if (const auto caption = root.attr("rowHeaderCaption")) o.row_header_caption = std::string(*caption);
+  if (const auto caption = root.attr("colHeaderCaption")) o.col_header_caption = std::string(*caption);
   if (const auto indent = attr_u32(root, "indent")) o.compact_rows_indent = static_cast<std::uint8_t>(std::min(*indent, 127u));
   if (const El* style = root.child("pivotTableStyleInfo")) {
     if (const auto n = style->attr("name")) o.style = std::string(*n);

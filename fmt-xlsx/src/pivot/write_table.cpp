@@ -398,6 +398,8 @@ std::string table_xml(const std::vector<std::string>& customs, const PivotTable&
                          {"applyAlignmentFormats", "0"},
                          {"applyWidthHeightFormats", "1"},
                          {"dataCaption", o.data_caption}};
+  const mp::PivotOptions defaults = mp::PivotOptions::defaults();
+  if (o.grand_total_caption != defaults.grand_total_caption) root.push_back({"grandTotalCaption", o.grand_total_caption});
   if (o.values_in == mp::ValuesAxis::Rows) root.push_back({"dataOnRows", "1"});
   if (o.values_position) root.push_back({"dataPosition", position});
   if (o.error_as) {
@@ -423,6 +425,8 @@ std::string table_xml(const std::vector<std::string>& customs, const PivotTable&
     root.push_back({"outlineData", "1"});
   }
   root.push_back({"multipleFieldFilters", "0"});
+  if (o.row_header_caption != defaults.row_header_caption) root.push_back({"rowHeaderCaption", o.row_header_caption});
+  if (o.col_header_caption != defaults.col_header_caption) root.push_back({"colHeaderCaption", o.col_header_caption});
   out.start("pivotTableDefinition", root);
 
   const mp::PivotRect& body = output.body_rect;

@@ -10,7 +10,9 @@ last argument, a folder); LibreOffice is stopped by its process id.
       output's value cells ("value|field=item;...|data|number").
   lo_pivot.py read IN.xlsx OUT.txt WORKDIR
       opens the workbook and writes every pivot table's value cells in the
-      same form, after a line "table|sheet|name".
+      same form, after a line "table|sheet|name"; then per chart
+      "chart|sheet|categories", each category its labels outermost first
+      joined by "/", the categories joined by ";".
 """
 import sys
 from pathlib import Path
@@ -63,6 +65,18 @@ def value_lines(doc):
                     if cell.getString() == "":
                         continue
                     out.append(f"value|{';'.join(keys)}|{data.DataFieldIndex}|{cell.getValue()!r}")
+    return out
+
+
+def chart_lines(doc):
+    out = []
+    for s in range(doc.Sheets.getCount()):
+        sheet = doc.Sheets.getByIndex(s)
+        charts = sheet.getCharts()
+        for name in charts.getElementNames():
+            data = charts.getByName(name).getEmbeddedObject().getData()
+            categories = ";".join("/".join(levels) for levels in data.getComplexRowDescriptions())
+            out.append(f"chart|{sheet.Name}|{categories}")
     return out
 
 
@@ -147,7 +161,7 @@ def read(args):
     with lopeer.libreoffice(Path(workdir), "pivot_read") as desktop:
         doc = lopeer.load(desktop, Path(src).resolve().as_uri())
         doc.calculateAll()
-        lines = value_lines(doc)
+        lines = value_lines(doc) + chart_lines(doc)
         doc.close(True)
         Path(out_path).write_text("\n".join(lines) + "\n")
 

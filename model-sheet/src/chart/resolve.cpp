@@ -141,12 +141,15 @@ struct LevelledCategories {
   std::vector<std::vector<std::string>> outer;
 };
 
-// A reference's categories in levels from its cells, or when those cannot
-// be resolved from its caches (none: no values).
+// A reference's categories in levels: the levels it holds (a pivot chart's,
+// whose outer labels stand on rows outside its cells, and a file's whose
+// cells are gone), else those of its cells (none: no values).
 LevelledCategories levelled_categories(const Workbook& wb, const cm::DataRef::Ref& ref, SheetId host,
                                        bool skip_hidden) {
   LevelledCategories out;
-  if (auto resolved = wb.resolve_ref(ref.formula, host, skip_hidden)) {
+  std::optional<ResolvedRef> resolved;
+  if (!ref.cache) resolved = wb.resolve_ref(ref.formula, host, skip_hidden);
+  if (resolved) {
     auto levels = cm::category_levels(resolved->values, resolved->columns);
     for (std::size_t k = 1; k < levels.size(); ++k) {
       std::vector<std::string>& texts = out.outer.emplace_back();

@@ -72,7 +72,71 @@ ChartValues literal_categories(const PivotOutput& out, std::span<const std::uint
   return ChartValues(std::move(texts));
 }
 
-TextSource series_name(const PivotOutput& out, std::uint32_t col, const std::string& prefix) {
+// Categories in levels, for row labels more than one level deep: the leaf
+// labels, and per level around them (nearest first) the label of each group
+// where it starts, as a file's multi-level cache holds them. A group starts
+// where the labels down to its level change; a leaf whose path ends above
+// the innermost level (a collapsed item) stands for itself at the levels
+// below its own. Where each level has a label column of its own and the
+// leaf rows are consecutive, the reference covers those columns of the leaf
+// rows, whose cells hold the same levels; otherwise (parents on rows of
+// their own, as in the compact and outline forms) no range of cells holds
+// them, and the reference names none ("#REF!"), so every reader, ours too,
+// takes the levels it holds.
+std::optional<DataRef> levelled_categories(const PivotOutput& out, std::span<const std::uint32_t> leaf_rows,
+                                           const std::string& prefix) {
+  const std::uint64_t bc = out.body_rect.c0;
+  const std::uint64_t last_col = bc + out.label_cols;
+  const std::uint64_t first = std::uint64_t{out.body_rect.r0} + out.header_rows;
+  const auto label_at = [&](std::uint64_t r, std::uint64_t c) {
+    return out.cell(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
+  };
+  std::size_t depth = 0;
+  for (std::uint64_t r = first; r <= leaf_rows.back(); ++r)
+    for (std::uint64_t c = bc; c < last_col; ++c)
+      if (const auto cell = label_at(r, c); cell && cell->role == CellRole::RowLabel)
+        depth = std::max<std::size_t>(depth, std::size_t{cell->level} + 1);
+  if (depth < 2) return std::nullopt;
+
+  const std::size_t n = leaf_rows.size();
+  std::vector<std::string> path;
+  std::size_t stable = 0;  // how much of the path is unchanged since the last leaf
+  std::vector<ChartValue> labels;
+  labels.reserve(n);
+  std::vector<std::vector<ChartValues::Point>> groups(depth - 1);  // outermost first
+  std::uint64_t scan = first;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (; scan <= leaf_rows[k]; ++scan)
+      for (std::uint64_t c = bc; c < last_col; ++c) {
+        const auto cell = label_at(scan, c);
+        if (!cell || cell->role != CellRole::RowLabel) continue;
+        if (cell->level <= path.size()) path.resize(cell->level);
+        stable = std::min(stable, path.size());
+        path.push_back(display(*cell));
+      }
+    if (path.empty()) path.emplace_back();
+    for (std::size_t j = 0; j + 1 < depth; ++j) {
+      if (k > 0 && j < stable && j + 1 < path.size()) continue;
+      const std::string& text = path[std::min(j, path.size() - 1)];
+      if (!text.empty()) groups[j].push_back({k, ChartValue::text(text)});
+    }
+    labels.push_back(ChartValue::text(path.back()));
+    stable = path.size();
+  }
+  std::vector<ChartValues> outer;
+  outer.reserve(groups.size());
+  for (std::size_t j = groups.size(); j-- > 0;) outer.push_back(ChartValues::from_points(n, std::move(groups[j])));
+  const bool cells_hold_them = consecutive(leaf_rows) && out.label_cols == depth;
+  std::string formula = cells_hold_them ? prefix + names::abs_area(leaf_rows.front(), static_cast<std::uint32_t>(bc),
+                                                                   leaf_rows.back(), static_cast<std::uint32_t>(last_col - 1))
+                                        : std::string("#REF!");
+  DataRef ref = DataRef::ref(std::move(formula), ChartValues(std::move(labels)));
+  ref.as_ref()->outer_levels = std::move(outer);
+  return ref;
+}
+
+TextSource series_name(const PivotOutput& out, std::uint32_t col, const std::string& prefix,
+                       std::string_view col_header_caption) {
   const std::uint32_t br = out.body_rect.r0;
   const std::uint64_t end = std::uint64_t{br} + out.header_rows;
   std::vector<std::uint32_t> label_rows;
@@ -90,7 +154,7 @@ TextSource series_name(const PivotOutput& out, std::uint32_t col, const std::str
     const auto cell = out.cell(static_cast<std::uint32_t>(h), col);
     if (!cell || cell->role != CellRole::Header) continue;
     std::string text = display(*cell);
-    if (text.empty() || text == "Column Labels") break;
+    if (text.empty() || text == col_header_caption) break;
     return TextSource::literal(std::move(text));
   }
   return TextSource::literal("Total");
@@ -122,7 +186,7 @@ std::vector<std::uint32_t> leaves(std::span<const AxisLine> lines) {
   return out;
 }
 
-ChartData chart_data_of(const PivotOutput& out, std::string_view sheet) {
+ChartData chart_data_of(const PivotOutput& out, std::string_view sheet, std::string_view col_header_caption) {
   ChartData data;
   const std::string prefix = names::sheet_prefix(sheet);
   const std::uint64_t first_row = std::uint64_t{out.body_rect.r0} + out.header_rows;
@@ -139,6 +203,8 @@ ChartData chart_data_of(const PivotOutput& out, std::string_view sheet) {
     const std::uint32_t bc = out.body_rect.c0;
     if (refs && out.label_cols == 1 && out.row_fields.size() < 2)
       data.categories = DataRef::ref(prefix + names::abs_area(rows.front(), bc, rows.back(), bc));
+    else if (auto levels = levelled_categories(out, rows, prefix))
+      data.categories = std::move(*levels);
     else
       data.categories = DataRef::literal(literal_categories(out, rows));
   }
@@ -146,7 +212,8 @@ ChartData chart_data_of(const PivotOutput& out, std::string_view sheet) {
   for (const std::uint32_t j : leaves(out.col_lines)) {
     if (data.series.size() == kMaxChartSeries || first_col + j > kLastSheetCol) break;
     const auto col = static_cast<std::uint32_t>(first_col + j);
-    data.series.emplace_back(series_name(out, col, prefix), series_values(out, col, rows, refs, prefix));
+    data.series.emplace_back(series_name(out, col, prefix, col_header_caption),
+                             series_values(out, col, rows, refs, prefix));
   }
   return data;
 }
@@ -167,7 +234,8 @@ void Workbook::sync_pivot_charts() {
       if (output == outputs.end() || output->second.blank_block) continue;
       const auto name = engine.sheet_name(found->first);
       if (!name) continue;
-      pivot::pchart::ChartData data = pivot::pchart::chart_data_of(output->second, *name);
+      pivot::pchart::ChartData data =
+          pivot::pchart::chart_data_of(output->second, *name, found->second->options.col_header_caption);
 
       core_model::chart::Chart& chart = sheets_[sheet.id].charts[at].chart;
       chart.categories = std::move(data.categories);

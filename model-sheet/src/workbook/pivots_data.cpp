@@ -38,41 +38,34 @@ PivotItemName item_name(const PivotCache& cache, std::uint32_t field, std::uint3
   return out;
 }
 
-// Item names made once per (field, item): an output repeats each label
-// over many value cells.
-class ItemNames {
- public:
-  explicit ItemNames(const PivotCache& cache) : cache_(cache), names_(cache.fields.size()) {}
-  const PivotItemName& get(std::uint32_t field, std::uint32_t item) {
-    if (field >= names_.size()) return none_;
-    std::vector<std::optional<PivotItemName>>& list = names_[field];
-    if (list.empty()) list.resize(cache_.fields[field].shared_items->size());
-    if (item >= list.size()) return none_;
-    if (!list[item]) list[item] = item_name(cache_, field, item);
-    return *list[item];
-  }
-
- private:
-  const PivotCache& cache_;
-  std::vector<std::vector<std::optional<PivotItemName>>> names_;
-  PivotItemName none_;
-};
-
 engine_formula::PivotData pivot_data(const PivotTable& t, const PivotCache& cache, const PivotOutput& out) {
   engine_formula::PivotData d;
-  ItemNames names(cache);
   for (const pivot::DataField& v : t.values) {
     std::string caption = v.caption(cache);
     d.data_field_names.push_back({caption, field_name(cache, v.field)});
     d.data_fields.push_back(std::move(caption));
   }
+  // The entries' keys name the axis fields' items: those are named once,
+  // and each entry hands on a view of its keys, shared with the line it
+  // belongs to, rather than a copy of every name on its path.
+  d.fields.resize(cache.fields.size());
+  for (std::uint32_t f = 0; f < cache.fields.size(); ++f) d.fields[f].name = cache.fields[f].name;
+  const auto name_items = [&](const std::vector<pivot::AxisField>& axis) {
+    for (const pivot::AxisField& a : axis) {
+      if (a.field >= d.fields.size() || !d.fields[a.field].items.empty()) continue;
+      const std::size_t n = cache.fields[a.field].shared_items->size();
+      std::vector<PivotItemName>& items = d.fields[a.field].items;
+      items.reserve(n);
+      for (std::uint32_t i = 0; i < n; ++i) items.push_back(item_name(cache, a.field, i));
+    }
+  };
+  name_items(t.rows);
+  name_items(t.cols);
   d.entries.reserve(out.data_entries.size());
   for (const pivot::DataEntry& e : out.data_entries) {
     engine_formula::PivotEntry entry;
     entry.data_field = e.data;
-    entry.coords.reserve(e.keys.size());
-    for (const auto& [field, item] : e.keys)
-      entry.coords.push_back(PivotCoordinate{field_name(cache, field), names.get(field, item)});
+    entry.keys = engine_formula::PivotKeys(e.keys.store(), e.keys);
     if (const auto it = out.index.find((std::uint64_t{e.row} << 32) | e.col); it != out.index.end())
       entry.value = out.cells[it->second].value;
     d.entries.push_back(std::move(entry));

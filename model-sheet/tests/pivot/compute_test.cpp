@@ -348,6 +348,30 @@ TEST(PivotCompute, ValuesCaptionRowByLayoutAndAxis) {
   }
 }
 
+// A file's own texts for the grand totals and the compact form's headers
+// stand where the default texts would: both grand total labels, the row
+// header and the column header.
+TEST(PivotCompute, OwnCaptionsReplaceTheDefaultTexts) {
+  PivotTable t = table_at(0, 0);
+  t.rows = {axis(0)};
+  t.cols = {axis(2)};
+  t.values = {data(3)};
+  t.options.grand_total_caption = "Total";
+  t.options.row_header_caption = "Regions";
+  t.options.col_header_caption = "Years";
+  const PivotOutput out = ok(t, twenty());
+  std::map<std::string, std::vector<std::pair<std::uint32_t, std::uint32_t>>> at;
+  for (const PivotCell& cell : out.cells)
+    if (const std::string* text = cell.value.if_text()) at[*text].emplace_back(cell.row, cell.col);
+  for (const char* gone : {"Grand Total", "Row Labels", "Column Labels"}) EXPECT_FALSE(at.contains(gone)) << gone;
+  EXPECT_EQ(at["Years"], (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}}));
+  EXPECT_EQ(at["Regions"], (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 0}}));
+  // The grand total column's header and the grand total row's label.
+  ASSERT_EQ(at["Total"].size(), 2u);
+  EXPECT_EQ(at["Total"][0], (std::pair<std::uint32_t, std::uint32_t>{1, out.body_rect.c1}));
+  EXPECT_EQ(at["Total"][1], (std::pair<std::uint32_t, std::uint32_t>{out.body_rect.r1, 0}));
+}
+
 TEST(PivotCompute, ShowValuesAsNumbers) {
   // Items A, B, C, D with sums 1, 2, 3 and a fourth for the ranks.
   const PivotCache c = make_cache({"Item", "Group", "V"}, {{T("A"), T("x"), N(5)},

@@ -307,8 +307,11 @@ TEST(PivotJson, Options) {
        R"({"grandTotalRows":false,"style":"PivotStyleLight16","valuesIn":"columns","compactRowsIndent":1})", ""},
       {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,"Data"])",
        R"({"style":"S","valuesIn":"columns","compactRowsIndent":1,"dataCaption":"Data"})", ""},
-      {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,"Data",0])",
-       "error: invalid length 16, expected 15 elements in sequence", ""},
+      {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,"Values","Total","R","C"])",
+       R"({"style":"S","valuesIn":"columns","compactRowsIndent":1,"grandTotalCaption":"Total","rowHeaderCaption":"R","colHeaderCaption":"C"})",
+       ""},
+      {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,"Data","T","R","C",0])",
+       "error: invalid length 19, expected 18 elements in sequence", ""},
       {kOptions, R"("x")", "error: invalid type: string \"x\", expected struct PivotOptions", ""},
       {kLayout, R"("tabular")", R"("tabular")", ""},
       {kLayout, R"({"outline":null})", R"("outline")", ""},
@@ -737,6 +740,9 @@ class Random {
     o.show_field_headers = coin();
     o.compact_rows_indent = static_cast<std::uint8_t>(below(256));
     if (coin()) o.data_caption = text();
+    if (coin()) o.grand_total_caption = text();
+    if (coin()) o.row_header_caption = text();
+    if (coin()) o.col_header_caption = text();
     return o;
   }
   PivotSource source() {

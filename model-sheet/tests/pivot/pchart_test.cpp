@@ -1,6 +1,6 @@
 // Pivot chart data: the leaves of axis lines as a table; chart_data_of of
 // computed tables (references on consecutive rows, quoted sheet prefixes,
-// literal paths of compact and tabular layouts, names without column
+// categories in levels of compact and tabular layouts, names without column
 // fields) and of small hand-made outputs for the naming rules and blanks;
 // the series cut at 255 column leaves.
 #include "model_sheet/pivot/pchart.h"
@@ -104,29 +104,42 @@ TEST(PivotChartData, ReferencesWhereLeafRowsAreConsecutive) {
   EXPECT_EQ(chart_data_of(out, "Q1 Data"), quoted);
 }
 
+// Categories in levels: the labels, and the groups of one level around
+// them where each starts.
+DataRef levels(std::string formula, std::vector<ChartValue> labels, std::vector<ChartValue> outer) {
+  DataRef r = DataRef::ref(std::move(formula), ChartValues(std::move(labels)));
+  r.as_ref()->outer_levels = std::vector<ChartValues>{ChartValues(std::move(outer))};
+  return r;
+}
+
 TEST(PivotChartData, CompactPathsAndNoColumnField) {
   // Region then Month in one compact column: East, Feb, Jan, West, Feb, Jan
-  // (items ascending), each parent on a row of its own: literal categories
-  // carrying the parent, literal values; one value field and no column
-  // field: one series named by the caption above the values.
+  // (items ascending), each parent on a row of its own: the months in
+  // levels under their regions, held by a reference that names no cells,
+  // as no range of cells gives them; literal values; one value field and no
+  // column field: one series named by the caption above the values.
   const PivotOutput out = output(sales(), {axis(1), axis(2)}, {});
   double sums[2][2] = {};  // [region][month: Feb, Jan]
   for (int i = 0; i < 20; ++i) sums[i % 2][i % 4 < 2 ? 1 : 0] += i + 1;
   ChartData want;
-  want.categories = lit({txt("East - Feb"), txt("East - Jan"), txt("West - Feb"), txt("West - Jan")});
+  const ChartValue none = ChartValue::blank();
+  want.categories = levels("#REF!", {txt("Feb"), txt("Jan"), txt("Feb"), txt("Jan")},
+                           {txt("East"), none, txt("West"), none});
   want.series = {{TextSource::literal("Sum of Sales"),
                   lit({num(sums[0][0]), num(sums[0][1]), num(sums[1][0]), num(sums[1][1])})}};
   EXPECT_EQ(chart_data_of(out, "Data"), want);
 }
 
-TEST(PivotChartData, TabularLabelColumnsJoinEvenOnConsecutiveRows) {
+TEST(PivotChartData, TabularLabelColumnsGiveLevelsEvenOnConsecutiveRows) {
   std::vector<AxisField> rows = {axis(1, PivotLayout::Tabular), axis(2, PivotLayout::Tabular)};
   rows[0].subtotals = subtotals::None_{};
   const PivotOutput out = output(sales(), rows, {}, 0);
   ASSERT_EQ(out.label_cols, 2u);
   const ChartData got = chart_data_of(out, "Data");
   ASSERT_TRUE(got.categories);
-  EXPECT_EQ(*got.categories, lit({txt("East - Feb"), txt("East - Jan"), txt("West - Feb"), txt("West - Jan")}));
+  const ChartValue none = ChartValue::blank();
+  EXPECT_EQ(*got.categories, levels("Data!$A$2:$B$5", {txt("Feb"), txt("Jan"), txt("Feb"), txt("Jan")},
+                                    {txt("East"), none, txt("West"), none}));
   ASSERT_EQ(got.series.size(), 1u);
   EXPECT_EQ(got.series[0].second, DataRef::ref("Data!$C$2:$C$5"));
 }
@@ -191,6 +204,10 @@ TEST(PivotChartData, NamesAndBlanksOfMadeOutputs) {
   EXPECT_EQ(got.series[2].second, lit({ChartValue::blank(), ChartValue::blank()}));
   EXPECT_EQ(got.series[3].first, TextSource::literal("Units"));
   EXPECT_EQ(got.series[4].first, TextSource::ref("S!$G$3"));
+
+  // A table's own column header caption names no series either.
+  cells[2].value = Value::from_text("Kinds");
+  EXPECT_EQ(chart_data_of(made(2, rows, cols, cells), "S", "Kinds").series[1].first, TextSource::literal("Total"));
 
   // No header rows, no row leaves: "Total" series without values and no
   // categories.

@@ -128,6 +128,46 @@ TEST(PivotChartSync, SeriesFollowTheTableAndKeepFormatsByPosition) {
   EXPECT_EQ(chart_at(wb, 0).series[3].values, DataRef::ref("Sheet1!$J$3:$J$6"));
 }
 
+// Region then Product on rows, in the compact form (each region on a row
+// of its own above its products) and in the tabular form (both in columns
+// of their own): the chart's categories are the products in levels under
+// their regions, and they draw so, although the cells its reference covers
+// hold no region beside each product in the compact form.
+TEST(PivotChartSync, SeveralRowFieldsGiveCategoriesInLevels) {
+  for (const pivot::PivotLayout layout : {pivot::PivotLayout::Compact, pivot::PivotLayout::Tabular}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    Workbook wb;
+    wb.set_pivot_caches({cache_of(2)});
+    PivotTable t = table(1, 0, 5);
+    AxisField region;
+    region.field = 1;
+    region.layout = layout;
+    region.subtotals = pivot::subtotals::None_{};
+    t.rows = {region, t.rows.front()};
+    t.rows.back().layout = layout;
+    t.cols.clear();
+    ASSERT_TRUE(wb.set_pivots(S0, {t}));
+    ASSERT_TRUE(wb.render_pivots(std::vector<std::pair<SheetId, std::uint32_t>>{{S0, 1}}));
+    ASSERT_TRUE(wb.add_chart(S0, pivot_chart(1, 0)));
+    const Chart& c = chart_at(wb, 0);
+    ASSERT_TRUE(c.categories);
+    const DataRef::Ref* ref = c.categories->as_ref();
+    ASSERT_TRUE(ref && ref->is_multi_level()) << core_model::chart::debug_text(*c.categories);
+    // R1000 holds P1 and P3, R1001 P2 and P4 (records alternate).
+    const core_model::chart::ChartValues labels{core_model::chart::ChartValue::text("P1"),
+                                                core_model::chart::ChartValue::text("P3"),
+                                                core_model::chart::ChartValue::text("P2"),
+                                                core_model::chart::ChartValue::text("P4")};
+    EXPECT_EQ(ref->cache, labels);
+    const core_model::chart::ResolvedChart drawn = wb.resolve_chart(c, S0);
+    ASSERT_EQ(drawn.series.size(), 1u);
+    EXPECT_EQ(drawn.series[0].categories, (std::vector<std::string>{"P1", "P3", "P2", "P4"}));
+    using Group = core_model::chart::CategoryGroup;
+    EXPECT_EQ(drawn.series[0].category_levels,
+              (std::vector<std::vector<Group>>{{Group{"R1000", 0, 2}, Group{"R1001", 2, 2}}}));
+  }
+}
+
 TEST(PivotChartSync, AtMost255Series) {
   Workbook wb = with_table(300);
   ASSERT_TRUE(wb.add_chart(S0, pivot_chart(1, 0)));

@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,9 +36,47 @@ struct PivotCoordinate {
   PivotItemName item;
 };
 
+// One coordinate of an entry: a field's position in PivotData::fields and
+// the item's position in that field's items.
+using PivotKey = std::pair<std::uint32_t, std::uint32_t>;
+
+// The coordinates of an entry, outermost first. Entries of one table share
+// runs of them (a line's are a prefix of the line below it), so a key list
+// is a view into a store it keeps alive: thousands of fields deep, the
+// entries cost memory with their number, not with their number times their
+// depth.
+class PivotKeys {
+ public:
+  PivotKeys() = default;
+  // A list of its own.
+  PivotKeys(std::vector<PivotKey> own)  // NOLINT(google-explicit-constructor): reads as the list it holds
+      : store_(std::make_shared<const std::vector<PivotKey>>(std::move(own))) {
+    const auto* v = static_cast<const std::vector<PivotKey>*>(store_.get());
+    keys_ = *v;
+  }
+  PivotKeys(std::initializer_list<PivotKey> list) : PivotKeys(std::vector<PivotKey>(list)) {}
+  // A view of `keys`, which `store` keeps alive.
+  PivotKeys(std::shared_ptr<const void> store, std::span<const PivotKey> keys)
+      : store_(std::move(store)), keys_(keys) {}
+
+  std::span<const PivotKey> keys() const noexcept { return keys_; }
+  std::size_t size() const noexcept { return keys_.size(); }
+
+ private:
+  std::shared_ptr<const void> store_;
+  std::span<const PivotKey> keys_;
+};
+
+// A field as the entries name it: its name and, by item position, how its
+// items compare (empty for a field no entry names).
+struct PivotField {
+  std::string name;
+  std::vector<PivotItemName> items;
+};
+
 struct PivotEntry {
   std::size_t data_field = 0;  // index into PivotData::data_fields
-  std::vector<PivotCoordinate> coords;
+  PivotKeys keys;
   Value value;
 };
 
@@ -45,6 +86,7 @@ struct PivotData {
   // gives the source field's name beside the caption); may be shorter.
   std::vector<std::vector<std::string>> data_field_names;
   std::vector<PivotCoordinate> page_fields;  // report filters with one selected item
+  std::vector<PivotField> fields;              // what the entries' keys name
   std::vector<PivotEntry> entries;
   std::uint32_t first_row = 0;
   std::uint32_t first_col = 0;

@@ -38,13 +38,16 @@ PivotData sales_pivot() {
   p.last_row = 5;
   p.first_col = 0;
   p.last_col = 1;
+  p.fields = {{"Region", {item("East", std::string("East")), item("West", std::string("West"))}},
+              {"Year", {item("2020", 2020.0)}},
+              {"Code", {item("1", 1.0)}},
+              {"Label", {item("2020", std::string("2020"))}}};
   p.entries = {
-      {0, {{"Region", item("East", std::string("East"))}}, Value::number(10)},
-      {0, {{"Region", item("West", std::string("West"))}}, Value::number(20)},
-      {0, {{"Region", item("East", std::string("East"))}, {"Year", item("2020", 2020.0)}},
-       Value::number(4)},
-      {0, {{"Code", item("1", 1.0)}}, Value::number(7)},
-      {0, {{"Label", item("2020", std::string("2020"))}}, Value::number(8)},
+      {0, {{0, 0}}, Value::number(10)},
+      {0, {{0, 1}}, Value::number(20)},
+      {0, {{0, 0}, {1, 0}}, Value::number(4)},
+      {0, {{2, 0}}, Value::number(7)},
+      {0, {{3, 0}}, Value::number(8)},
       {0, {}, Value::number(30)},
   };
   return p;

@@ -38,11 +38,16 @@ std::vector<std::uint32_t> leaves(std::span<const AxisLine> lines);
 // The chart data of an output on the sheet named `sheet` (references carry
 // its prefix, quoted where the name needs it): categories from the row
 // labels (a reference to the one label column when the leaf rows are
-// consecutive and one row field is laid out, else the labels of each leaf's
-// path joined with " - "), series named after their column labels (a
-// reference to one label cell, else literal texts, "Total" for none).
+// consecutive and one row field is laid out; with labels more than one
+// level deep, categories in levels that hold their levels, the leaves under
+// the groups around them, referring to the label columns where their cells
+// hold the levels, else to no cells ("#REF!"); else the labels of each
+// leaf's path joined with " - "), series named after their column labels (a
+// reference to one label cell, else literal texts, "Total" for none; the
+// table's column header caption, `col_header_caption`, names no series).
 // Stops after the 255th column leaf. Missing cells read as absent: no label,
 // an empty text, a blank value.
-ChartData chart_data_of(const PivotOutput& output, std::string_view sheet);
+ChartData chart_data_of(const PivotOutput& output, std::string_view sheet,
+                        std::string_view col_header_caption = "Column Labels");
 
 }  // namespace model_sheet::pivot::pchart

@@ -335,6 +335,11 @@ struct PivotOptions {
   std::uint8_t compact_rows_indent = 1;
   // The caption of the values pseudo-field in the header cells that name it.
   std::string data_caption = "Values";
+  // The file's own texts for the grand total lines and for the compact
+  // form's row and column headers.
+  std::string grand_total_caption = "Grand Total";
+  std::string row_header_caption = "Row Labels";
+  std::string col_header_caption = "Column Labels";
 
   static PivotOptions defaults() { return PivotOptions{}; }
   friend bool operator==(const PivotOptions&, const PivotOptions&) = default;
@@ -358,7 +363,10 @@ struct PivotOptions {
                    defaulted("repeatLabels", &O::repeat_labels).skip_if_default(),
                    defaulted("showFieldHeaders", &O::show_field_headers, true).skip_if_default(),
                    defaulted("compactRowsIndent", &O::compact_rows_indent, std::uint8_t{1}),
-                   defaulted("dataCaption", &O::data_caption, "Values").skip_if_default());
+                   defaulted("dataCaption", &O::data_caption, "Values").skip_if_default(),
+                   defaulted("grandTotalCaption", &O::grand_total_caption, "Grand Total").skip_if_default(),
+                   defaulted("rowHeaderCaption", &O::row_header_caption, "Row Labels").skip_if_default(),
+                   defaulted("colHeaderCaption", &O::col_header_caption, "Column Labels").skip_if_default());
   }();
 };
 

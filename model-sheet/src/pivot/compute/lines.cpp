@@ -86,7 +86,7 @@ std::vector<Line> Ctx::lines(const Plan& plan, bool grand_total, std::size_t lim
     for (std::uint32_t d = 0; d < table.values.size(); ++d)
       total(d, fmt::format("Total {}", table.values[d].caption(cache)));
   } else {
-    total(std::nullopt, "Grand Total");
+    total(std::nullopt, table.options.grand_total_caption);
   }
   return out;
 }

@@ -207,7 +207,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
     if (values.size() == 1) put(text_at(t, u32(c0), single_caption, CellRole::Header));
     if (options.show_field_headers) {
       if (compact_headers) {
-        put(text_at(t, lc, has_cols ? std::string("Column Labels") : options.data_caption, CellRole::Header));
+        put(text_at(t, lc, has_cols ? options.col_header_caption : options.data_caption, CellRole::Header));
       } else {
         for (std::size_t j = 0; j < col_plan.entries.size(); ++j) {
           auto [name, field] = entry_name(col_plan.entries[j], cols);
@@ -230,7 +230,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
   const std::uint32_t last_header = u32(top + header_rows - 1);
   if (!row_plan.entries.empty() && options.show_field_headers) {
     if (compact_headers) {
-      put(text_at(last_header, u32(c0), "Row Labels", CellRole::Header));
+      put(text_at(last_header, u32(c0), options.row_header_caption, CellRole::Header));
     } else {
       for (std::size_t i = 0; i < row_plan.entries.size(); ++i) {
         auto [name, field] = entry_name(row_plan.entries[i], rows);

@@ -373,7 +373,7 @@ test('pivot: PivotChart on the Analyze tab charts the active table beside it, bo
   assert.deepEqual(errors, []);
 }));
 
-test('pivot: Insert › PivotChart makes the table on a new sheet with its chart bound to it', () => inWindow(async ({ page, shell, errors, dir }) => {
+test('pivot: Insert › PivotChart makes the table on a new sheet with its chart bound to it; two row fields give it categories in levels', () => inWindow(async ({ page, shell, errors, dir }) => {
   await openBook(page, shell, dir, SALES_CELLS, 'insertpivotchart.xlsx');
   const [dataSheet] = await sheetIds(shell);
   await openCreatePivotChart(page);
@@ -383,6 +383,21 @@ test('pivot: Insert › PivotChart makes the table on a new sheet with its chart
   const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id);
   await page.waitForSelector('[data-testid=chart-frame]');
+
+  // Region then Year on rows (each region on a row of its own in the
+  // compact form): the years under their regions, the regions an outer level.
+  await page.waitForSelector('[data-testid=pivot-field-list] [data-field=Region]');
+  await dragTo(page, '[data-testid=pivot-field-list] [data-field=Region]', '[data-testid=pivot-area-rows]');
+  await until(async () => (await infoOf(shell, pivot.id)).table.rows.length === 1, 'Region on rows');
+  await dragTo(page, '[data-testid=pivot-field-list] [data-field=Year]', '[data-testid=pivot-area-rows]');
+  await until(async () => (await infoOf(shell, pivot.id)).table.rows.length === 2, 'Year on rows');
+  await dragTo(page, '[data-testid=pivot-field-list] [data-field=Sales]', '[data-testid=pivot-area-values]');
+  const series = await until(async () => {
+    const data = await ask(shell, { type: 'chartData', sheet: pivotSheet, id: chart.id });
+    return data.data.series[0]?.categoryLevels?.length ? data.data.series[0] : null;
+  }, 'categories in levels');
+  assert.deepEqual(series.categories, REGIONS.toSorted().flatMap(() => YEARS.map(String)));
+  assert.deepEqual(series.categoryLevels, [REGIONS.toSorted().map((label, i) => ({ label, first: 2 * i, count: 2 }))]);
   assert.deepEqual(errors, []);
 }));
 

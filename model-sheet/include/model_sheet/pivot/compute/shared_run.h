@@ -44,6 +44,8 @@ class SharedRun {
   const T& front() const { return data_[0]; }
   const T& back() const { return data_[size_ - 1]; }
   operator std::span<const T>() const { return {data_, size_}; }  // NOLINT(google-explicit-constructor)
+  // What keeps the values alive, for a view handed on outside the model.
+  const std::shared_ptr<const void>& store() const { return store_; }
 
   friend bool operator==(const SharedRun& a, const SharedRun& b) { return std::ranges::equal(a, b); }
 
