@@ -70,8 +70,15 @@ std::optional<CellContent> plain_formula_input(std::string_view text, std::uint3
   if (count == 0 || !as_printed || row >= MAX_ROWS || col >= MAX_COLS) return std::nullopt;
   const std::span<eval::SimpleStep> own(room.steps, count);
   eval::relative_steps(own, row, col, own.data());
-  // The count intern hands out goes to the formula.
-  return CellContent::adopt_shared_formula(*programs.intern(own), row, col);
+  // The count intern hands out goes to the formula, or back when the
+  // formula cannot be made (out of memory).
+  const eval::SharedProgram* program = programs.intern(own);
+  try {
+    return CellContent::adopt_shared_formula(*program, row, col);
+  } catch (...) {
+    program->release();
+    throw;
+  }
 }
 
 void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<CellCoord>& out) {

@@ -329,7 +329,13 @@ const SharedProgram* ProgramTable::intern(std::span<const SimpleStep> steps) {
   }
   if (by_hash_.size() >= sweep_at_) sweep();
   const SharedProgram* made = SharedProgram::make(steps);
-  by_hash_.emplace(hash, made);
+  try {
+    by_hash_.emplace(hash, made);
+  } catch (...) {
+    // The table could not take it (out of memory): nothing else holds it.
+    made->release();
+    throw;
+  }
   made->retain();
   last_ = made;
   return made;

@@ -135,8 +135,18 @@ void Workbook::store_tables(SheetId sheet, std::vector<Table> list) {
 
 std::expected<Recalc, Error> Workbook::set_tables(SheetId sheet, std::vector<Table> list) {
   if (auto ok = validate_tables(sheet, list); !ok) return std::unexpected(std::move(ok.error()));
+  // Whole or not at all: should the engine's copy fail to build (out of
+  // memory), the sheet's list goes back to what the engine still holds,
+  // and the failure goes on to the caller, who takes back its own steps.
+  std::vector<Table> before = sheet_data(sheet).tables.to_vector();
   store_tables(sheet, std::move(list));
-  return sync_tables();
+  try {
+    return sync_tables();
+  } catch (...) {
+    store_tables(sheet, std::move(before));
+    (void)sync_tables();
+    throw;
+  }
 }
 
 std::vector<TableHit> Workbook::all_tables() const {

@@ -84,20 +84,36 @@ const std::vector<CalcCommand>* compound_commands(const CalcCommand& command) {
   return c ? &c->commands : nullptr;
 }
 
+// Both allocate all they need before `into` is taken apart, so that a
+// failure to allocate leaves it whole for the rollback that follows.
 void append(std::optional<CalcCommand>& into, std::vector<CalcCommand> list) {
   if (list.empty()) return;
-  std::vector<CalcCommand> all = flat(into);
-  all.reserve(all.size() + list.size());
-  for (CalcCommand& c : list) all.push_back(std::move(c));
-  into = compound(std::move(all));
+  if (auto* c = into ? into->get_if<Compound>() : nullptr) {
+    c->commands.reserve(c->commands.size() + list.size());
+    for (CalcCommand& m : list) c->commands.push_back(std::move(m));
+    return;
+  }
+  CalcCommand whole = compound({});
+  std::vector<CalcCommand>& all = whole.get_if<Compound>()->commands;
+  all.reserve(list.size() + (into ? 1 : 0));
+  if (into) all.push_back(std::move(*into));
+  for (CalcCommand& m : list) all.push_back(std::move(m));
+  into = std::move(whole);
 }
 
 void prepend(std::optional<CalcCommand>& into, std::vector<CalcCommand> list) {
   if (list.empty()) return;
-  std::vector<CalcCommand> rest = flat(into);
-  list.reserve(list.size() + rest.size());
-  for (CalcCommand& c : rest) list.push_back(std::move(c));
-  into = compound(std::move(list));
+  if (auto* c = into ? into->get_if<Compound>() : nullptr) {
+    list.reserve(list.size() + c->commands.size());
+    for (CalcCommand& m : c->commands) list.push_back(std::move(m));
+    c->commands = std::move(list);
+    return;
+  }
+  CalcCommand whole = compound({});
+  list.reserve(list.size() + (into ? 1 : 0));
+  if (into) list.push_back(std::move(*into));
+  whole.get_if<Compound>()->commands = std::move(list);
+  into = std::move(whole);
 }
 
 void after(std::optional<CalcCommand>& into, std::vector<CalcCommand> list, bool drop_empty_compound) {
@@ -114,6 +130,28 @@ void after(std::optional<CalcCommand>& into, std::vector<CalcCommand> list, bool
     into = std::move(all.front());
   else
     into = compound(std::move(all));
+}
+
+void chain_kept(Applied& into, Applied& nested) {
+  into.patch.merge(std::move(nested.patch));
+  if (!nested.inverse) return;
+  // Everything the join needs is allocated before either inverse moves.
+  if (auto* c = into.inverse ? into.inverse->get_if<Compound>() : nullptr) {
+    std::vector<CalcCommand> list;
+    list.reserve(c->commands.size() + 1);
+    list.push_back(std::move(*nested.inverse));
+    for (CalcCommand& m : c->commands) list.push_back(std::move(m));
+    c->commands = std::move(list);
+  } else {
+    CalcCommand whole = compound({});
+    std::vector<CalcCommand> list;
+    list.reserve(2);
+    list.push_back(std::move(*nested.inverse));
+    if (into.inverse) list.push_back(std::move(*into.inverse));
+    whole.get_if<Compound>()->commands = std::move(list);
+    into.inverse = std::move(whole);
+  }
+  nested.inverse.reset();
 }
 
 void chain(Applied& into, Applied nested) {

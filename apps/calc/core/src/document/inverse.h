@@ -64,5 +64,9 @@ void after(std::optional<CalcCommand>& into, std::vector<CalcCommand> list, bool
 // chain: the nested step's patch is merged into the accumulated one and its
 // inverse, when present, is prepended.
 void chain(Applied& into, Applied nested);
+// The same, whole or not at all, for a step the caller still holds: should
+// it run out of memory, `nested` keeps its inverse, for the caller to undo
+// the step with, and `into` its own.
+void chain_kept(Applied& into, Applied& nested);
 
 }  // namespace calc_core::inverse

@@ -189,12 +189,21 @@ void normalise(std::optional<CalcCommand>& inverse) {
         return inverse::compound_commands(m) != nullptr || dedupable(m);
       }))
     return;
+  // Every list is made before the inverse is taken apart: a failure to
+  // allocate afterwards would leave the road a rollback of moved-from members.
+  const std::size_t count = command_count(*inverse);
   std::vector<CalcCommand> flat;
+  flat.reserve(count);
+  std::vector<bool> keep(count, true);
+  std::vector<std::size_t> kept_restores;
+  kept_restores.reserve(count);
+  std::vector<CalcCommand> out;
+  out.reserve(count);
+  CalcCommand whole = inverse::compound({});
   flatten_into(std::move(*inverse), flat);
+  keep.resize(flat.size());
   // Walk from the end: a whole-list restore is dropped when the same one
   // comes later.
-  std::vector<bool> keep(flat.size(), true);
-  std::vector<std::size_t> kept_restores;
   for (std::size_t i = flat.size(); i-- > 0;) {
     if (!dedupable(flat[i])) continue;
     const bool later = std::ranges::any_of(kept_restores, [&](std::size_t j) { return flat[j] == flat[i]; });
@@ -203,14 +212,14 @@ void normalise(std::optional<CalcCommand>& inverse) {
     else
       kept_restores.push_back(i);
   }
-  std::vector<CalcCommand> out;
-  out.reserve(flat.size());
   for (std::size_t i = 0; i < flat.size(); ++i)
     if (keep[i]) out.push_back(std::move(flat[i]));
-  if (out.size() == 1)
+  if (out.size() == 1) {
     inverse = std::move(out.front());
-  else
-    inverse = inverse::compound(std::move(out));
+  } else {
+    whole.get_if<Compound>()->commands = std::move(out);
+    inverse = std::move(whole);
+  }
 }
 
 std::size_t command_count(const CalcCommand& command) {

@@ -6,12 +6,14 @@
 #include <span>
 #include <tuple>
 
+#include "block_writes.h"
+#include "calc_core/command/compound.h"
+#include "calc_core/command/restore.h"
 #include "calc_core/document/document.h"
 #include "engine_formula/graph/flat_map.h"
-#include "block_writes.h"
 #include "inverse.h"
-#include "road.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "road.h"
 
 namespace calc_core {
 namespace {
@@ -139,6 +141,15 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
     if (const engine_formula::Sheet* s = workbook.engine.sheet(sheet))
       workbook.engine.reserve_cells(sheet, s->content_count() + count);
 
+  // The inverse's commands are made before the writes, empty, and take the
+  // recorded cells after them without allocating: a failure to allocate
+  // once the cells are written would leave them without their undo.
+  std::vector<CalcCommand> restores;
+  restores.reserve(recorded.size());
+  for (const auto& entry : recorded) restores.push_back(inverse::restore_cells(entry.first, {}));
+  std::optional<CalcCommand> whole;
+  if (restores.size() != 1) whole = inverse::compound({});
+
   workbook.begin_batch();
   std::size_t written = 0;
   std::optional<CalcError> failure;
@@ -152,16 +163,17 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
   auto recalc = road::contained([&]() -> std::expected<Recalc, CalcError> { return workbook.end_batch(); });
   if (failure) return std::unexpected(std::move(*failure));
 
-  // The inverse before anything else that allocates: from here on a
-  // failure puts the cells back through it.
+  // From here on a failure puts the cells back through the inverse.
   Applied applied;
-  std::vector<CalcCommand> restores;
-  restores.reserve(recorded.size());
-  for (auto& [sheet, entries] : recorded) restores.push_back(inverse::restore_cells(sheet, std::move(entries)));
-  if (restores.size() == 1)
+  std::size_t k = 0;
+  for (auto& entry : recorded)
+    restores[k++].get_if<RestoreCells>()->cells = std::move(entry.second);
+  if (restores.size() == 1) {
     applied.inverse = std::move(restores.front());
-  else
-    applied.inverse = inverse::compound(std::move(restores));
+  } else {
+    whole->get_if<Compound>()->commands = std::move(restores);
+    applied.inverse = std::move(whole);
+  }
   return road::undone_on_failure(doc, applied.inverse, [&]() -> std::expected<Applied, CalcError> {
     if (!recalc) return std::unexpected(std::move(recalc.error()));
     std::vector<CellCoord> shown;

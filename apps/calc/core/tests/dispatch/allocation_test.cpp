@@ -103,7 +103,12 @@ TEST(DispatchAllocation, AnEditThatRunsOutOfMemoryIsWholeOrNothing) {
   };
   for (const std::string& command : commands) {
     const std::string request = testing::apply_request(command);
-    for (long fail_at = 0;; fail_at += fail_at / 2 + 1) {
+    // A table made over cells is tried at every allocation: it writes its
+    // header cells and then stores the table and builds the engine's copy,
+    // and a failure between them, or in gathering its undo afterwards, must
+    // take the header cells back (both were once missed between the points).
+    const bool every = command.find("createTable") != std::string::npos;
+    for (long fail_at = 0;; fail_at += every ? 1 : fail_at / 2 + 1) {
       CalcHost host = fresh_host();
       for (std::uint32_t r = 0; r < 6; ++r) {
         ASSERT_EQ(error_code_of(dispatch(host, testing::set_input(r, 0, std::to_string(6 - r)))), "");

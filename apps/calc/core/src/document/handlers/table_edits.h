@@ -25,11 +25,21 @@ class Steps {
  public:
   explicit Steps(CalcDocument& doc) : doc_(doc), done_(empty_result()) {}
 
-  // Folds the step in; the error, with the earlier steps taken back, when it
-  // failed.
-  [[nodiscard]] std::optional<CalcError> fold(Result step) {
+  // Runs the step and folds it in; the error, with the earlier steps taken
+  // back, when it failed. A step that runs out of memory fails as a step:
+  // the exception must not pass the steps that hold what undoes those before.
+  template <class Make>
+  [[nodiscard]] std::optional<CalcError> fold(Make&& make) {
+    Result step = road::contained([&]() -> Result { return std::forward<Make>(make)(); });
     if (!step) return take_back(std::move(step.error()));
-    inverse::chain(done_, std::move(*step));
+    auto joined = road::contained([&]() -> std::expected<void, CalcError> {
+      inverse::chain_kept(done_, *step);
+      return {};
+    });
+    if (!joined) {
+      if (step->inverse) road::undo_quietly(doc_, *step->inverse);
+      return take_back(std::move(joined.error()));
+    }
     if (auto fault = road::fault_at(doc_, road::Point::TableStep, count_++)) [[unlikely]]
       return take_back(std::move(*fault));
     return std::nullopt;

@@ -102,7 +102,8 @@ Result resize_table(CalcDocument& doc, const ResizeTable& cmd) {
 
   Steps steps(doc);
   if (!removed.empty()) {
-    if (auto e = steps.fold(delete_column_refs(doc, o.name, removed))) return std::unexpected(std::move(*e));
+    if (auto e = steps.fold([&] { return delete_column_refs(doc, o.name, removed); }))
+      return std::unexpected(std::move(*e));
     auto again = table_of(doc, cmd.id);
     if (!again) return std::unexpected(steps.take_back(std::move(again.error())));
     for (TableColumn& c : t.columns)
@@ -118,8 +119,10 @@ Result resize_table(CalcDocument& doc, const ResizeTable& cmd) {
     std::vector<RestoredCell> calc = calc_writes(doc, sheet, t, old_last + 1, new_last);
     writes.insert(writes.end(), std::make_move_iterator(calc.begin()), std::make_move_iterator(calc.end()));
   }
-  if (auto e = steps.fold(set_table(doc, sheet, std::move(t)))) return std::unexpected(std::move(*e));
-  if (auto e = steps.fold(write(doc, sheet, std::move(writes)))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return set_table(doc, sheet, std::move(t)); }))
+    return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return write(doc, sheet, std::move(writes)); }))
+    return std::unexpected(std::move(*e));
   return steps.finish();
 }
 
@@ -135,15 +138,18 @@ Result insert_table_rows(CalcDocument& doc, const InsertTableRows& cmd) {
       std::uint64_t{t.r1} + cmd.count > LAST_ROW)
     return std::unexpected(CalcError::invalid_range());
   Steps steps(doc);
-  if (auto e = steps.fold(insert_cells_down(doc, sheet, cmd.at, cmd.count, t.c0, t.c1, t.id)))
+  if (auto e = steps.fold(
+          [&] { return insert_cells_down(doc, sheet, cmd.at, cmd.count, t.c0, t.c1, t.id); }))
     return std::unexpected(std::move(*e));
   t.r1 += cmd.count;
   refit_filter(t);
   if (auto ok = check_table_area(doc, sheet, t, true, t.id); !ok)
     return std::unexpected(steps.take_back(std::move(ok.error())));
   std::vector<RestoredCell> calc = calc_writes(doc, sheet, t, cmd.at, cmd.at + cmd.count - 1);
-  if (auto e = steps.fold(set_table(doc, sheet, std::move(t)))) return std::unexpected(std::move(*e));
-  if (auto e = steps.fold(write(doc, sheet, std::move(calc)))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return set_table(doc, sheet, std::move(t)); }))
+    return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return write(doc, sheet, std::move(calc)); }))
+    return std::unexpected(std::move(*e));
   return steps.finish();
 }
 
@@ -159,14 +165,17 @@ Result delete_table_rows(CalcDocument& doc, const DeleteTableRows& cmd) {
   std::uint32_t count = cmd.count;
   if (cmd.at == first && end == last) {
     // The table keeps one data row: the last one, emptied.
-    if (auto e = steps.fold(clear_fully(doc, sheet, Rect{last, t.c0, last, t.c1}))) return std::unexpected(std::move(*e));
+    if (auto e = steps.fold([&] { return clear_fully(doc, sheet, Rect{last, t.c0, last, t.c1}); }))
+      return std::unexpected(std::move(*e));
     if (--count == 0) return steps.finish();
   }
   const std::uint32_t c0 = t.c0, c1 = t.c1, id = t.id;
   t.r1 -= count;
   refit_filter(t);
-  if (auto e = steps.fold(set_table(doc, sheet, std::move(t)))) return std::unexpected(std::move(*e));
-  if (auto e = steps.fold(delete_cells_up(doc, sheet, cmd.at, count, c0, c1, id))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return set_table(doc, sheet, std::move(t)); }))
+    return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return delete_cells_up(doc, sheet, cmd.at, count, c0, c1, id); }))
+    return std::unexpected(std::move(*e));
   return steps.finish();
 }
 
@@ -180,7 +189,8 @@ Result insert_table_cols(CalcDocument& doc, const InsertTableCols& cmd) {
       std::uint64_t{t.c1} + cmd.count > LAST_COL)
     return std::unexpected(CalcError::invalid_range());
   Steps steps(doc);
-  if (auto e = steps.fold(insert_cells_right(doc, sheet, cmd.at, cmd.count, t.r0, t.r1, t.id)))
+  if (auto e = steps.fold(
+          [&] { return insert_cells_right(doc, sheet, cmd.at, cmd.count, t.r0, t.r1, t.id); }))
     return std::unexpected(std::move(*e));
   std::vector<RestoredCell> headers;
   for (std::uint32_t i = 0; i < cmd.count; ++i) {
@@ -198,8 +208,10 @@ Result insert_table_cols(CalcDocument& doc, const InsertTableCols& cmd) {
   refit_filter(t);
   if (auto ok = check_table_area(doc, sheet, t, true, t.id); !ok)
     return std::unexpected(steps.take_back(std::move(ok.error())));
-  if (auto e = steps.fold(set_table(doc, sheet, std::move(t)))) return std::unexpected(std::move(*e));
-  if (auto e = steps.fold(write(doc, sheet, std::move(headers)))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return set_table(doc, sheet, std::move(t)); }))
+    return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return write(doc, sheet, std::move(headers)); }))
+    return std::unexpected(std::move(*e));
   return steps.finish();
 }
 
@@ -218,16 +230,19 @@ Result delete_table_cols(CalcDocument& doc, const DeleteTableCols& cmd) {
     if (!stored) return std::unexpected(CalcError(std::move(stored.error())));
     Applied gone = empty_result();
     gone.patch = doc.content_patch(std::span<const CellCoord>{}, *stored);
-    if (auto e = steps.fold(std::move(gone))) return std::unexpected(std::move(*e));
+    if (auto e = steps.fold([&] { return std::move(gone); })) return std::unexpected(std::move(*e));
     // The table is gone: no table of its own is left out of the shift.
-    if (auto e = steps.fold(delete_cells_left(doc, sheet, cmd.at, cmd.count, t.r0, t.r1, std::nullopt)))
+    if (auto e = steps.fold([&] {
+          return delete_cells_left(doc, sheet, cmd.at, cmd.count, t.r0, t.r1, std::nullopt);
+        }))
       return std::unexpected(std::move(*e));
     return steps.finish();
   }
   const std::size_t k = cmd.at - t.c0;
   std::vector<std::string> names;
   for (std::size_t i = k; i < k + cmd.count; ++i) names.push_back(t.columns[i].name);
-  if (auto e = steps.fold(delete_column_refs(doc, t.name, names))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return delete_column_refs(doc, t.name, names); }))
+    return std::unexpected(std::move(*e));
   auto again = table_of(doc, cmd.id);
   if (!again) return std::unexpected(steps.take_back(std::move(again.error())));
   Table copy = std::move(again->second);
@@ -242,8 +257,10 @@ Result delete_table_cols(CalcDocument& doc, const DeleteTableCols& cmd) {
   }
   refit_filter(copy);
   const std::uint32_t r0 = copy.r0, r1 = copy.r1, id = copy.id;
-  if (auto e = steps.fold(set_table(doc, sheet, std::move(copy)))) return std::unexpected(std::move(*e));
-  if (auto e = steps.fold(delete_cells_left(doc, sheet, cmd.at, cmd.count, r0, r1, id)))
+  if (auto e = steps.fold([&] { return set_table(doc, sheet, std::move(copy)); }))
+    return std::unexpected(std::move(*e));
+  if (auto e =
+          steps.fold([&] { return delete_cells_left(doc, sheet, cmd.at, cmd.count, r0, r1, id); }))
     return std::unexpected(std::move(*e));
   return steps.finish();
 }

@@ -14,6 +14,7 @@
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"
+#include "document/road.h"
 #include "engine_formula/parser/parser.h"
 #include "engine_formula/parser/transform.h"
 #include "model_sheet/snapshot/snapshot.h"
@@ -65,11 +66,15 @@ Result set_table(CalcDocument& doc, SheetId sheet, Table table) {
     *at = std::move(table);
   else
     list.push_back(std::move(table));
-  auto recalc = doc.workbook.set_tables(sheet, std::move(list));
-  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
-  Applied out = empty_result();
-  out.patch = doc.content_patch(std::span<const CellCoord>{}, *recalc);
-  return out;
+  // A table step that runs out of memory fails as a step, so that the steps
+  // before it (the header cells written) are taken back.
+  return road::contained([&]() -> Result {
+    auto recalc = doc.workbook.set_tables(sheet, std::move(list));
+    if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+    Applied out = empty_result();
+    out.patch = doc.content_patch(std::span<const CellCoord>{}, *recalc);
+    return out;
+  });
 }
 
 std::expected<void, CalcError> check_table_area(const CalcDocument& doc, SheetId sheet, const Table& table,

@@ -88,11 +88,16 @@ Result create_table(CalcDocument& doc, const CreateTable& cmd) {
   Steps steps(doc);
   if (const auto& filter = doc.workbook.auto_filter(sheet);
       filter && filter->r0 <= area.r1 && area.r0 <= filter->r1 && filter->c0 <= area.c1 && area.c0 <= filter->c1) {
-    if (auto e = steps.fold(apply_cmd(doc, CalcCommand{SetAutoFilter{sheet.id, std::nullopt}})))
+    if (auto e = steps.fold([&] {
+          return apply_cmd(doc, CalcCommand{SetAutoFilter{sheet.id, std::nullopt}});
+        }))
       return std::unexpected(std::move(*e));
   }
   if (!cmd.has_headers) {
-    if (auto e = steps.fold(table_ops::insert_cells_down(doc, sheet, area.r0, 1, area.c0, area.c1, std::nullopt)))
+    if (auto e = steps.fold([&] {
+          return table_ops::insert_cells_down(doc, sheet, area.r0, 1, area.c0, area.c1,
+                                              std::nullopt);
+        }))
       return std::unexpected(std::move(*e));
     ++area.r1;
   }
@@ -121,8 +126,10 @@ Result create_table(CalcDocument& doc, const CreateTable& cmd) {
     headers.emplace_back(cell.row, cell.col, model_sheet::tables::header_input(names[k]),
                          doc.workbook.cell_style_id(cell));
   }
-  if (auto e = steps.fold(table_ops::write(doc, sheet, std::move(headers)))) return std::unexpected(std::move(*e));
-  if (auto e = steps.fold(table_ops::set_table(doc, sheet, std::move(table)))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return table_ops::write(doc, sheet, std::move(headers)); }))
+    return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); }))
+    return std::unexpected(std::move(*e));
   return steps.finish();
 }
 
@@ -145,13 +152,16 @@ Result lay_formats(CalcDocument& doc, SheetId sheet, const std::vector<RangeForm
     auto done = detail::finish_restyle(doc, sheet, std::exchange(batch, {}), style_count);
     seen.clear();
     style_count = wb.styles.len();
-    return steps.fold(std::move(done));
+    return steps.fold([&] { return std::move(done); });
   };
   for (const RangeFormat& f : formats) {
     const bool lines = (f.r0 == 0 && f.r1 == kLastRow) || (f.c0 == 0 && f.c1 == engine_formula::LAST_COL);
     if (lines) {
       if (auto e = flush()) return std::unexpected(std::move(*e));
-      if (auto e = steps.fold(apply_cmd(doc, CalcCommand{ApplyStyle{sheet.id, f.r0, f.c0, f.r1, f.c1, f.patch}}))) {
+      if (auto e = steps.fold([&] {
+            return apply_cmd(doc,
+                             CalcCommand{ApplyStyle{sheet.id, f.r0, f.c0, f.r1, f.c1, f.patch}});
+          })) {
         return std::unexpected(std::move(*e));
       }
       style_count = wb.styles.len();
@@ -275,11 +285,13 @@ Result set_totals_function(CalcDocument& doc, const SetTotalsFunction& cmd) {
   const std::uint32_t row = table.r1;
   const std::string input = table_ops::totals_input(cmd.totals, table.columns[k].name);
   Steps steps(doc);
-  if (auto e = steps.fold(table_ops::set_table(doc, sheet, std::move(table)))) return std::unexpected(std::move(*e));
+  if (auto e = steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); }))
+    return std::unexpected(std::move(*e));
   if (totals_row) {
     std::vector<RestoredCell> writes;
     writes.emplace_back(row, cmd.col, input, doc.workbook.cell_style_id(CellCoord{sheet, row, cmd.col}));
-    if (auto e = steps.fold(table_ops::write(doc, sheet, std::move(writes)))) return std::unexpected(std::move(*e));
+    if (auto e = steps.fold([&] { return table_ops::write(doc, sheet, std::move(writes)); }))
+      return std::unexpected(std::move(*e));
   }
   return steps.finish();
 }
@@ -338,13 +350,17 @@ std::optional<CalcError> totals_option(CalcDocument& doc, std::uint32_t id, bool
     const Rect old{table.r1, table.c0, table.r1, table.c1};
     table.r1 -= 1;
     table.totals_row = false;
-    if (auto e = steps.fold(table_ops::set_table(doc, sheet, std::move(table)))) return e;
-    return steps.fold(table_ops::clear_fully(doc, sheet, old));
+    if (auto e = steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); }))
+      return e;
+    return steps.fold([&] { return table_ops::clear_fully(doc, sheet, old); });
   }
   if (table.r1 == kLastRow) return steps.take_back(CalcError::invalid_range());
   const std::uint32_t row = table.r1 + 1;
   if (row_has_content(doc, sheet, row, table.c0, table.c1)) {
-    if (auto e = steps.fold(table_ops::insert_cells_down(doc, sheet, row, 1, table.c0, table.c1, table.id))) return e;
+    if (auto e = steps.fold([&] {
+          return table_ops::insert_cells_down(doc, sheet, row, 1, table.c0, table.c1, table.id);
+        }))
+      return e;
   }
   const std::uint32_t first = first_data_row(table);
   const std::uint32_t last = table.r1;
@@ -375,8 +391,9 @@ std::optional<CalcError> totals_option(CalcDocument& doc, std::uint32_t id, bool
     writes.emplace_back(row, col, table_ops::totals_input(table.columns[k].totals, table.columns[k].name),
                         doc.workbook.cell_style_id(CellCoord{sheet, row, col}));
   }
-  if (auto e = steps.fold(table_ops::set_table(doc, sheet, std::move(table)))) return e;
-  return steps.fold(table_ops::write(doc, sheet, std::move(writes)));
+  if (auto e = steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); }))
+    return e;
+  return steps.fold([&] { return table_ops::write(doc, sheet, std::move(writes)); });
 }
 
 std::optional<CalcError> header_option(CalcDocument& doc, std::uint32_t id, bool on, Steps& steps) {
@@ -389,8 +406,9 @@ std::optional<CalcError> header_option(CalcDocument& doc, std::uint32_t id, bool
     table.r0 += 1;
     table.header_row = false;
     table.auto_filter.reset();
-    if (auto e = steps.fold(table_ops::set_table(doc, sheet, std::move(table)))) return e;
-    return steps.fold(table_ops::clear_fully(doc, sheet, old));
+    if (auto e = steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); }))
+      return e;
+    return steps.fold([&] { return table_ops::clear_fully(doc, sheet, old); });
   }
   bool above = table.r0 > 0 && !row_has_content(doc, sheet, table.r0 - 1, table.c0, table.c1);
   if (above) {
@@ -403,7 +421,10 @@ std::optional<CalcError> header_option(CalcDocument& doc, std::uint32_t id, bool
     table.r0 -= 1;
   } else {
     if (table.r1 == kLastRow) return steps.take_back(CalcError::invalid_range());
-    if (auto e = steps.fold(table_ops::insert_cells_down(doc, sheet, table.r0, 1, table.c0, table.c1, std::nullopt)))
+    if (auto e = steps.fold([&] {
+          return table_ops::insert_cells_down(doc, sheet, table.r0, 1, table.c0, table.c1,
+                                              std::nullopt);
+        }))
       return e;
     table.r1 += 1;
   }
@@ -412,8 +433,9 @@ std::optional<CalcError> header_option(CalcDocument& doc, std::uint32_t id, bool
   for (std::size_t k = 0; k < table.columns.size(); ++k)
     writes.emplace_back(table.r0, table.c0 + static_cast<std::uint32_t>(k),
                         model_sheet::tables::header_input(table.columns[k].name), 0);
-  if (auto e = steps.fold(table_ops::set_table(doc, sheet, std::move(table)))) return e;
-  return steps.fold(table_ops::write(doc, sheet, std::move(writes)));
+  if (auto e = steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); }))
+    return e;
+  return steps.fold([&] { return table_ops::write(doc, sheet, std::move(writes)); });
 }
 
 std::optional<CalcError> filter_option(CalcDocument& doc, std::uint32_t id, bool on, Steps& steps) {
@@ -421,10 +443,10 @@ std::optional<CalcError> filter_option(CalcDocument& doc, std::uint32_t id, bool
   if (!found) return std::move(found.error());
   auto& [sheet, table] = *found;
   if (table.auto_filter.has_value() == on) return std::nullopt;
-  if (!on) return steps.fold(filter_buttons_off(doc, sheet, table));
+  if (!on) return steps.fold([&] { return filter_buttons_off(doc, sheet, table); });
   if (!table.header_row) return steps.take_back(table_ops::bad("filter buttons need the header row"));
   table.auto_filter = table.filter_range();
-  return steps.fold(table_ops::set_table(doc, sheet, std::move(table)));
+  return steps.fold([&] { return table_ops::set_table(doc, sheet, std::move(table)); });
 }
 
 Result set_table_options(CalcDocument& doc, const SetTableOptions& cmd) {
