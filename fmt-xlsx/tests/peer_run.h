@@ -40,10 +40,12 @@ class TempDir {
   fs::path path_;
 };
 
-// Runs a program in its own process group with output to `log`; waits at
-// most `seconds`, then kills that group by the child's id. Gives the exit
-// status, or -1 when it could not start or was killed.
-inline int run(const std::vector<std::string>& args, const fs::path& log, int seconds) {
+// One run of the program in its own process group with output to `log`;
+// waits at most `seconds`, then kills that group by the child's id. Gives
+// the exit status, or -1 when it could not start, was killed, or died by a
+// signal (`crashed` then set).
+inline int run_once(const std::vector<std::string>& args, const fs::path& log, int seconds, bool& crashed) {
+  crashed = false;
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -69,6 +71,7 @@ inline int run(const std::vector<std::string>& args, const fs::path& log, int se
       // A peer that dies by a signal leaves no words of its own; say which
       // signal, so a failure under load tells a crash from a kill.
       std::ofstream(log, std::ios::app) << "peer ended by signal " << WTERMSIG(status) << "\n";
+      crashed = true;
       return -1;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -78,6 +81,18 @@ inline int run(const std::vector<std::string>& args, const fs::path& log, int se
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// Runs a program as run_once does. A peer that crashed (LibreOffice now and
+// then does on a loaded machine, and its Python bridge dies by a signal with
+// it) said nothing of the file it was given: it runs once more, and a crash
+// then is the answer.
+inline int run(const std::vector<std::string>& args, const fs::path& log, int seconds) {
+  bool crashed = false;
+  const int status = run_once(args, log, seconds, crashed);
+  if (!crashed) return status;
+  std::ofstream(log, std::ios::app) << "running the peer once more\n";
+  return run_once(args, log, seconds, crashed);
 }
 
 // Whether `program` is on the PATH.
