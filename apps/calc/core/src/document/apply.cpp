@@ -41,6 +41,11 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
   inverses.reserve(commands.size());
   bool whole = true;
   std::optional<model_sheet::annotations::CommentIds> comment_ids;
+  // Inputs and the clears between them (the undo of inputs into empty cells
+  // is a clear of each, newest first) go in the batch.
+  auto is_input = [&](std::size_t k) {
+    return commands[k].kind() == Kind::SetInput || commands[k].kind() == Kind::ClearRange;
+  };
   auto undo_gathered = [&] {
     (void)batch.close();
     for (auto& inv : inverses | std::views::reverse) road::undo_quietly(doc, inv);
@@ -54,11 +59,6 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
     const std::size_t run = std::max(lines, names);
     const auto* comment = commands[i].get_if<AddComment>();
     if (!comment) comment_ids.reset();
-    // Inputs and the clears between them (the undo of inputs into empty
-    // cells is a clear of each, newest first).
-    auto is_input = [&](std::size_t k) {
-      return commands[k].kind() == Kind::SetInput || commands[k].kind() == Kind::ClearRange;
-    };
     const bool input = run <= 1 && is_input(i);
     if (input && i + 1 < commands.size() && is_input(i + 1)) {
       batch.open();

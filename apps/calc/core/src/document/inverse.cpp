@@ -10,22 +10,6 @@
 #include "calc_core/document/document.h"
 
 namespace calc_core::inverse {
-namespace {
-
-// The commands an inverse contributes to a join: a compound's own, another
-// command itself, nothing when absent.
-std::vector<CalcCommand> flat(std::optional<CalcCommand>& inverse) {
-  std::vector<CalcCommand> out;
-  if (!inverse) return out;
-  if (auto* c = inverse->get_if<Compound>())
-    out = std::move(c->commands);
-  else
-    out.push_back(std::move(*inverse));
-  inverse.reset();
-  return out;
-}
-
-}  // namespace
 
 CalcCommand restore_cells(engine_formula::SheetId sheet, std::vector<RestoredCell> cells) {
   return CalcCommand{RestoreCells{sheet.id, std::move(cells)}};
@@ -117,19 +101,23 @@ void prepend(std::optional<CalcCommand>& into, std::vector<CalcCommand> list) {
 }
 
 void after(std::optional<CalcCommand>& into, std::vector<CalcCommand> list, bool drop_empty_compound) {
-  std::vector<CalcCommand> all;
-  all.reserve(list.size() + 1);
-  if (into) {
-    const std::vector<CalcCommand>* inner = compound_commands(*into);
-    if (!(drop_empty_compound && inner && inner->empty())) all.push_back(std::move(*into));
+  const std::vector<CalcCommand>* inner = into ? compound_commands(*into) : nullptr;
+  const bool kept = into && !(drop_empty_compound && inner && inner->empty());
+  if (list.empty()) {
+    if (!kept) into.reset();
+    return;
   }
+  if (!kept && list.size() == 1) {
+    into = std::move(list.front());
+    return;
+  }
+  // As append and prepend: allocated before `into` moves.
+  CalcCommand whole = compound({});
+  std::vector<CalcCommand>& all = whole.get_if<Compound>()->commands;
+  all.reserve(list.size() + (kept ? 1 : 0));
+  if (kept) all.push_back(std::move(*into));
   for (CalcCommand& c : list) all.push_back(std::move(c));
-  into.reset();
-  if (all.empty()) return;
-  if (all.size() == 1)
-    into = std::move(all.front());
-  else
-    into = compound(std::move(all));
+  into = std::move(whole);
 }
 
 void chain_kept(Applied& into, Applied& nested) {
@@ -154,13 +142,6 @@ void chain_kept(Applied& into, Applied& nested) {
   nested.inverse.reset();
 }
 
-void chain(Applied& into, Applied nested) {
-  into.patch.merge(std::move(nested.patch));
-  if (nested.inverse) {
-    std::vector<CalcCommand> one;
-    one.push_back(std::move(*nested.inverse));
-    prepend(into.inverse, std::move(one));
-  }
-}
+void chain(Applied& into, Applied nested) { chain_kept(into, nested); }
 
 }  // namespace calc_core::inverse

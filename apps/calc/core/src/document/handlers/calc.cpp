@@ -58,8 +58,10 @@ void undo_all(CalcDocument& doc, const std::vector<CalcCommand>& inverses) {
   for (const CalcCommand& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
 }
 
-// The inputs as one step, each as typed into its cell in order; the inverse
-// undoes the last write first. A failed command changes nothing.
+// The inputs as one step, each as typed into its cell in order: a compound
+// of their setInputs, which writes neighbouring inputs in one batch, folds
+// their patches and undoes the last write first. A failed command changes
+// nothing.
 Result set_inputs(CalcDocument& doc, const std::vector<Input>& inputs) {
   std::vector<CellCoord> planned;
   planned.reserve(inputs.size());
@@ -68,43 +70,10 @@ Result set_inputs(CalcDocument& doc, const std::vector<Input>& inputs) {
     planned.push_back(CellCoord{in.sheet, in.row, in.col});
   }
   if (auto ok = deny_writes(doc, planned); !ok) return std::unexpected(std::move(ok.error()));
-  Applied out;
-  PatchFold patch;
-  std::vector<CalcCommand> inverses;
-  inverses.reserve(inputs.size());
-  road::InputBatch batch(doc.workbook);
-  auto undo = [&] {
-    (void)batch.close();
-    undo_all(doc, inverses);
-  };
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const Input& in = inputs[i];
-    if (inputs.size() > 1) batch.open();
-    auto done = road::contained([&]() -> Result {
-      auto written = apply_cmd(doc, CalcCommand{SetInput{in.sheet.id, in.row, in.col, in.text}});
-      if (!written) return written;
-      if (written->inverse) inverses.push_back(std::move(*written->inverse));
-      patch.add(std::move(written->patch));
-      return Applied{};
-    });
-    if (!done) {
-      undo();
-      return std::unexpected(std::move(done.error()));
-    }
-    // Each write is a member of the whole, as in a compound.
-    if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]] {
-      undo();
-      return std::unexpected(std::move(*fault));
-    }
-  }
-  if (auto folded = batch.close_into(patch, doc); !folded) {
-    undo_all(doc, inverses);
-    return std::unexpected(std::move(folded.error()));
-  }
-  out.patch = std::move(patch).take();
-  std::ranges::reverse(inverses);
-  out.inverse = inverse::compound(std::move(inverses));
-  return out;
+  Compound writes;
+  writes.commands.reserve(inputs.size());
+  for (const Input& in : inputs) writes.commands.push_back(CalcCommand{SetInput{in.sheet.id, in.row, in.col, in.text}});
+  return apply_cmd(doc, CalcCommand{std::move(writes)});
 }
 
 Result set_calc_options(CalcDocument& doc, const SetCalcOptions& cmd) {

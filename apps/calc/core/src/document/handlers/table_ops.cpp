@@ -66,8 +66,8 @@ Result set_table(CalcDocument& doc, SheetId sheet, Table table) {
     *at = std::move(table);
   else
     list.push_back(std::move(table));
-  // A table step that runs out of memory fails as a step, so that the steps
-  // before it (the header cells written) are taken back.
+  // Running out of memory fails as any refusal does, so that the caller
+  // takes back what it did before (header cells written, references renamed).
   return road::contained([&]() -> Result {
     auto recalc = doc.workbook.set_tables(sheet, std::move(list));
     if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
