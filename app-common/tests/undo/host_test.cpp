@@ -410,6 +410,67 @@ TEST(Host, ViewStepsKeepTheStacksAndTheSavedState) {
   }
 }
 
+// A document that joins two undo entries: the joined one sets the value
+// the earlier step found, over the state the later one left.
+struct JoinDoc : ToyDoc {
+  static ToyCommand join_undo(ToyCommand& later, ToyCommand& earlier) {
+    return ToyCommand{earlier.value, false, false, later.captured_at};
+  }
+};
+
+TEST(Host, AStepThatFollowsTheNewestEditJoinsItsUndo) {
+  // 1 is applied at revision 1, then whatever comes between, then 2 with
+  // `follows` 1 or none: one undo entry for both, or one each.
+  struct Case {
+    const char* what;
+    std::optional<app_common::Revision> follows;
+    void (*between)(Host<JoinDoc>&);
+    bool joined;
+  };
+  const Case cases[] = {
+      {"right after it", 1, [](Host<JoinDoc>&) {}, true},
+      {"without follows", std::nullopt, [](Host<JoinDoc>&) {}, false},
+      {"after another edit", 1, [](Host<JoinDoc>& h) { ASSERT_TRUE(h.apply(ToyCommand{5})); },
+       false},
+      {"after an undo and a redo", 1,
+       [](Host<JoinDoc>& h) {
+         ASSERT_TRUE(h.undo());
+         ASSERT_TRUE(h.redo());
+       },
+       false},
+      {"after a save", 1, [](Host<JoinDoc>& h) { h.mark_saved(); }, false},
+      {"after a step without an undo", 1,
+       [](Host<JoinDoc>& h) {
+         ASSERT_TRUE(h.apply(ToyCommand{7, false, true}));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Host<JoinDoc> h(JoinDoc{}, 200);
+    ASSERT_TRUE(h.apply(ToyCommand{1}));
+    c.between(h);
+    const std::size_t depth = h.undo_depth();
+    const int before = h.document().value;
+    auto a = h.apply(ToyCommand{2}, c.follows);
+    ASSERT_TRUE(a) << c.what;
+    EXPECT_EQ(h.undo_depth(), c.joined ? depth : depth + 1) << c.what;
+    EXPECT_TRUE(a->dirty) << c.what;
+    ASSERT_TRUE(h.undo()) << c.what;
+    EXPECT_EQ(h.document().value, c.joined ? 0 : before) << c.what;
+    ASSERT_TRUE(h.redo()) << c.what;
+    EXPECT_EQ(h.document().value, 2) << c.what;
+    EXPECT_EQ(h.document().stale, 0) << c.what;
+  }
+  // a third step that follows the joined one joins it too
+  Host<JoinDoc> h(JoinDoc{}, 200);
+  ASSERT_TRUE(h.apply(ToyCommand{1}));
+  ASSERT_TRUE(h.apply(ToyCommand{2}, 1));
+  ASSERT_TRUE(h.apply(ToyCommand{3}, 2));
+  EXPECT_EQ(h.undo_depth(), 1u);
+  ASSERT_TRUE(h.undo());
+  EXPECT_EQ(h.document().value, 0);
+}
+
 TEST(Host, ReplaceClearsAndRaisesTheRevision) {
   Host<ToyDoc> h(ToyDoc{}, 200);
   ASSERT_TRUE(h.apply(ToyCommand{1}));

@@ -79,6 +79,15 @@ concept ViewAware = Document<D> && requires(D& d, const typename D::Command& c) 
   { D::view_only(*d.apply(c)) } -> std::convertible_to<bool>;
 };
 
+// A document that can join the undo of a step to the undo of the step
+// before it, so that one undo reverts both: `later` is undone first. On
+// failure (out of memory) both are left as they were.
+template <class D>
+concept JoinAware = Document<D> &&
+    requires(typename D::Command& later, typename D::Command& earlier) {
+  { D::join_undo(later, earlier) } -> std::convertible_to<typename D::Command>;
+};
+
 template <Document D>
 class Host {
  public:
@@ -98,7 +107,15 @@ class Host {
   // captured against the state before this step. A step with an inverse
   // pushes it (trimming to the limit); a step without one leaves the undo
   // stack and makes the document dirty until the next save or replacement.
-  [[nodiscard]] std::expected<Env, Error> apply(Command command) {
+  //
+  // `follows` names the revision of the edit this step finishes (a page
+  // that widens the columns a pivot command filled, once it has measured
+  // them): while that edit is still the newest, its undo entry on top and
+  // nothing saved since, the step's inverse joins that entry, so that one
+  // undo reverts the whole of what the user did. Otherwise the step is an
+  // edit of its own.
+  [[nodiscard]] std::expected<Env, Error> apply(Command command,
+                                                std::optional<Revision> follows = std::nullopt) {
     auto result = document_.apply(command);
     if (!result) return std::unexpected(std::move(result.error()));
     if constexpr (NoEditAware<D>) {
@@ -118,6 +135,10 @@ class Host {
       redo_.clear();
       saved_.reset();
       forced_dirty = true;
+      newest_.reset();
+    } else if (joins(follows)) {
+      join_newest(*result->inverse);
+      newest_ = revision_ + 1;
     } else {
       const std::size_t depth = undo_.size();
       keep(undo_, std::move(*result->inverse));
@@ -125,6 +146,7 @@ class Host {
       // The saved state lay in the redo future that is being discarded.
       if (saved_ && *saved_ > depth) saved_.reset();
       trim();
+      newest_ = revision_ + 1;
     }
     ++revision_;
     Env env = envelope(std::move(result->patch));
@@ -237,6 +259,33 @@ class Host {
     }
   }
 
+  // Whether a step following the edit at revision `follows` joins its undo
+  // entry: that edit pushed the newest entry, nothing has happened since
+  // (every step raises the revision), and no save lies between them, whose
+  // depth would then name a state the document no longer has.
+  bool joins(std::optional<Revision> follows) const noexcept {
+    if constexpr (JoinAware<D>)
+      return follows && newest_ && *follows == revision_ && *newest_ == revision_ &&
+             !undo_.empty() && !(saved_ && *saved_ == undo_.size());
+    else
+      return false;
+  }
+
+  // The newest undo entry becomes the join of `inverse` and itself. Should
+  // the join find no room, the step is undone through its inverse before
+  // the failure goes on, as keep() does.
+  void join_newest(Command& inverse) {
+    if constexpr (JoinAware<D>) {
+      try {
+        Command joined = D::join_undo(inverse, undo_.back());
+        undo_.back() = std::move(joined);
+      } catch (...) {
+        (void)replay(inverse);
+        throw;
+      }
+    }
+  }
+
   // Undo and redo tell the document that they replay a stored step.
   auto replay(const Command& command) {
     if constexpr (ReplayAware<D>)
@@ -253,6 +302,9 @@ class Host {
   std::deque<Command> redo_;
   Revision revision_ = 0;
   std::size_t limit_;
+  // The revision of the edit that pushed the newest undo entry, while that
+  // entry is still the newest thing that happened.
+  std::optional<Revision> newest_;
 };
 
 }  // namespace app_common

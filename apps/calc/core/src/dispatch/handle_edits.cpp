@@ -29,7 +29,7 @@ struct Handler {
   // ---- edits, undo and redo ------------------------------------------------------
   Outcome operator()(request::Apply&& r) {
     if (auto kind = inverse_only_in(r.command)) return std::unexpected(inverse_only(*kind));
-    auto applied = host_steps::apply(host, std::move(r.command));
+    auto applied = host_steps::apply(host, std::move(r.command), r.follows);
     if (!applied) return fail(applied.error());
     return reply::Patch{envelope_or_current(std::move(*applied), host)};
   }

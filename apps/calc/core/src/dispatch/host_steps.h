@@ -10,7 +10,9 @@
 
 namespace calc_core::dispatch::host_steps {
 
-[[nodiscard]] std::expected<CalcHost::Env, CalcError> apply(CalcHost& host, CalcCommand command);
+// `follows`: see request::Apply.
+[[nodiscard]] std::expected<CalcHost::Env, CalcError> apply(
+    CalcHost& host, CalcCommand command, std::optional<std::uint64_t> follows = std::nullopt);
 [[nodiscard]] std::expected<std::optional<CalcHost::Env>, CalcError> undo(CalcHost& host);
 [[nodiscard]] std::expected<std::optional<CalcHost::Env>, CalcError> redo(CalcHost& host);
 

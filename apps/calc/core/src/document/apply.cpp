@@ -590,6 +590,15 @@ bool CalcDocument::changed_nothing(const Applied& applied) noexcept {
   return steps != nullptr && steps->empty();
 }
 
+CalcCommand CalcDocument::join_undo(CalcCommand& later, CalcCommand& earlier) {
+  CalcCommand whole = inverse::compound({});
+  std::vector<CalcCommand>& steps = whole.get_if<Compound>()->commands;
+  steps.reserve(2);
+  steps.push_back(std::move(later));
+  steps.push_back(std::move(earlier));
+  return whole;
+}
+
 std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command, bool replay) {
   // Undo and redo restore states the user already had: no gate for them.
   if (!replay) {

@@ -169,6 +169,32 @@ TEST(DispatchHostState, CompoundIsOneStep) {
   EXPECT_EQ(input_at(host, 0, 1), "");
 }
 
+// An edit that names the revision of the edit it finishes ("follows") joins
+// that edit's undo while it is still the newest: one undo reverts both, one
+// redo makes both again. Naming an older revision makes an edit of its own.
+TEST(DispatchHostState, AnEditThatFollowsTheNewestJoinsItsUndo) {
+  const auto second = [](std::uint64_t follows, std::string_view text) {
+    return R"({"type":"apply","follows":)" + std::to_string(follows) +
+           R"(,"command":{"type":"setInput","sheet":0,"row":0,"col":1,"input":")" +
+           std::string(text) + R"("}})";
+  };
+  CalcHost host = fresh_host();
+  const auto rev =
+      envelope_of(dispatch(host, set_input(0, 0, "first"))).find("revision")->as_unsigned();
+  ASSERT_EQ(error_code_of(dispatch(host, second(rev, "second"))), "");
+  EXPECT_EQ(host.undo_depth(), 1u);
+  (void)dispatch(host, R"({"type":"undo"})");
+  EXPECT_EQ(input_at(host, 0, 0), "");
+  EXPECT_EQ(input_at(host, 0, 1), "");
+  (void)dispatch(host, R"({"type":"redo"})");
+  EXPECT_EQ(input_at(host, 0, 0), "first");
+  EXPECT_EQ(input_at(host, 0, 1), "second");
+
+  ASSERT_EQ(error_code_of(dispatch(host, set_input(1, 0, "later"))), "");
+  ASSERT_EQ(error_code_of(dispatch(host, second(rev, "again"))), "");
+  EXPECT_EQ(host.undo_depth(), 3u);
+}
+
 // An undo that fails ends the undo history: the document stays as it is,
 // the reply names the failure and what was dropped, and the next undo finds
 // nothing rather than running an older inverse over the newer state.

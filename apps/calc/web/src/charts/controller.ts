@@ -512,9 +512,9 @@ export class ChartController extends FeatureController {
     return this.selected?.sheet ?? this.store.getState().activeSheet;
   }
 
-  private async run(command: CalcCommand): Promise<boolean> {
+  private async run(command: CalcCommand, follows?: number): Promise<boolean> {
     const before = this.store.getState().revision;
-    const ok = await this.store.applyChecked(command);
+    const ok = await this.store.applyChecked(command, follows);
     return ok && this.store.getState().revision !== before;
   }
 
@@ -566,16 +566,17 @@ export class ChartController extends FeatureController {
   }
 
   /** A PivotChart of pivot table `pivot`, beside the rectangle `near` (the table's output) on the active sheet, clear of other objects; the back end fills its series from the table. */
-  insertPivotChart(pivot: number, near: Rect, chart: Chart = { ...defaultChart(), legend: { position: 'right' } }): Promise<boolean> {
+  /** Inserts the chart of a pivot table; `follows` as for apply (the Insert › PivotChart that made the table). */
+  insertPivotChart(pivot: number, near: Rect, chart: Chart = { ...defaultChart(), legend: { position: 'right' } }, follows?: number): Promise<boolean> {
     const sheet = this.store.getState().activeSheet;
     const geo = this.store.geometry(sheet);
     const { rect } = placeNew(this.store, sheet, near, INSERT_SIZE);
-    return this.added(sheet, { type: 'insertPivotChart', sheet, pivot, anchor: rectAnchor(rect, 'twoCell', geo), chart });
+    return this.added(sheet, { type: 'insertPivotChart', sheet, pivot, anchor: rectAnchor(rect, 'twoCell', geo), chart }, follows);
   }
 
-  private async added(sheet: SheetId, command: CalcCommand): Promise<boolean> {
+  private async added(sheet: SheetId, command: CalcCommand, follows?: number): Promise<boolean> {
     const before = new Set(this.list(sheet).map((c) => c.id));
-    if (!(await this.run(command))) return false;
+    if (!(await this.run(command, follows))) return false;
     await this.refreshList(sheet);
     const fresh = this.list(sheet).filter((c) => !before.has(c.id));
     const newest = fresh.length ? fresh.reduce((a, b) => (b.id > a.id ? b : a)) : undefined;
@@ -753,10 +754,13 @@ export class ChartController extends FeatureController {
     if (!info) return false;
     let to: SheetId;
     const commands: CalcCommand[] = [];
+    let follows: number | undefined;
     if ('newSheet' in target) {
       const index = info.sheets.findIndex((s) => s.id === from);
       const known = new Set(info.sheets.map((s) => s.id));
       if (!(await this.run({ type: 'addSheet', name: target.newSheet, index: Math.max(0, index) }))) return false;
+      // the move finishes the edit that made its sheet: one undo takes both back
+      follows = this.store.getState().revision;
       const added = (this.store.getState().info?.sheets ?? []).find((s) => !known.has(s.id));
       if (!added) return false;
       to = added.id;
@@ -771,7 +775,7 @@ export class ChartController extends FeatureController {
     }
     commands.push({ type: 'removeChart', sheet: from, id: o.id });
     const before = this.store.getState().revision;
-    if (!(await this.store.applyAll(commands)) || this.store.getState().revision === before) return false;
+    if (!(await this.store.applyAll(commands, follows)) || this.store.getState().revision === before) return false;
     this.deselect();
     await this.store.sheets.setActiveSheet(to);
     await this.refreshList(to);

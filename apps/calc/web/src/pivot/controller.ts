@@ -246,12 +246,16 @@ export class PivotController extends FeatureController {
     }
     this.store.applyEnvelope(env);
     const patch = (env as { patch?: CalcPatch }).patch ?? null;
-    if (patch && this.autofit) await this.widen(patch);
+    if (patch && this.autofit) await this.widen(patch, env.revision);
     return patch;
   }
 
-  /** Columns too narrow for the patch's pivot texts (measured bold) get wider; none gets narrower. */
-  private async widen(patch: CalcPatch): Promise<void> {
+  /**
+   * Columns too narrow for the patch's pivot texts (measured bold) get
+   * wider; none gets narrower. The widening finishes the pivot command's
+   * edit (`revision`), so one undo takes both back.
+   */
+  private async widen(patch: CalcPatch, revision: number): Promise<void> {
     const sheet = this.sheet;
     const cells = (patch.cells ?? []).filter((e) => e.sheet === sheet).flatMap((e) => e.cells);
     const widths = pivotColumnWidths(cells, (v) => this.buttonOf(v, sheet), (v) => this.store.style(v.style ?? 0), this.store.measure);
@@ -261,13 +265,15 @@ export class PivotController extends FeatureController {
       if (px <= geo.col.size(col) + 0.5) continue;
       commands.push({ type: 'setColWidth', sheet, col, width: Math.round((Math.max(0, (Math.ceil(px) - 5) / 7)) * 100) / 100 });
     }
-    if (commands.length) await this.store.applyAll(commands);
+    if (commands.length) await this.store.applyAll(commands, revision);
   }
 
   async create(source: PivotSourceSpec, target: PivotTarget, chart = false, fields: PivotFields = {}): Promise<boolean> {
     const before = this.sheetIds();
     const patch = await this.run({ type: 'createPivot', source, target, fields });
     if (!patch) return false;
+    // what the command and its widening made, which the PivotChart's insert finishes
+    const madeAt = this.store.getState().revision;
     const sheet = patch.activateSheet ?? (target.kind === 'cell' ? target.sheet : (this.newSheetOf(patch, before) ?? this.sheet));
     const at = target.kind === 'cell' ? { row: target.row, col: target.col } : { row: 2, col: 0 };
     if (sheet !== this.store.getState().activeSheet) await this.store.sheets.setActiveSheet(sheet);
@@ -289,7 +295,7 @@ export class PivotController extends FeatureController {
       await this.store.refreshCf();
       this.store.bump();
       await this.paneSettled();
-      await charts(this.store).insertPivotChart(made.table.id, near);
+      await charts(this.store).insertPivotChart(made.table.id, near, undefined, madeAt);
     } else this.store.requestRibbonTab('pivotAnalyze');
     this.store.bump();
     return true;

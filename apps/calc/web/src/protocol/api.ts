@@ -203,9 +203,10 @@ export class CalcApi {
     if (this.held === held) this.held = null;
   }
 
-  async apply(command: CalcCommand): Promise<Envelope> {
+  /** Applies a command; `follows` names the revision of the edit it finishes, whose undo it then joins while that edit is the newest. */
+  async apply(command: CalcCommand, follows?: number): Promise<Envelope> {
     while (this.held) await this.held;
-    return this.member(req('apply', { command }), 'patch', 'envelope');
+    return this.member(req('apply', follows === undefined ? { command } : { command, follows }), 'patch', 'envelope');
   }
   undo(): Promise<Envelope> {
     return this.member(req('undo'), 'patch', 'envelope');

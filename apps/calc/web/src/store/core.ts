@@ -585,9 +585,9 @@ export class StoreCore {
     await this.applyChecked(command);
   };
 
-  applyChecked = async (command: CalcCommand): Promise<boolean> => {
+  applyChecked = async (command: CalcCommand, follows?: number): Promise<boolean> => {
     try {
-      this.applyEnvelope(await this.api.apply(command));
+      this.applyEnvelope(await this.api.apply(command, follows));
       return true;
     } catch (e) {
       this.pushError(e);
@@ -595,10 +595,11 @@ export class StoreCore {
     }
   };
 
-  applyAll = async (commands: CalcCommand[]): Promise<boolean> => {
+  /** The commands as one edit (a compound when more than one); `follows` as for apply. */
+  applyAll = async (commands: CalcCommand[], follows?: number): Promise<boolean> => {
     if (commands.length === 0) return true;
-    if (commands.length === 1) return this.applyChecked(commands[0]);
-    return this.applyChecked({ type: 'compound', commands });
+    if (commands.length === 1) return this.applyChecked(commands[0], follows);
+    return this.applyChecked({ type: 'compound', commands }, follows);
   };
 
   undo = async (): Promise<void> => {

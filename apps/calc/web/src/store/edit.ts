@@ -431,7 +431,8 @@ export class EditOps {
       (env) => {
         this.store.applyEnvelope(env);
         const widen = this.store.widenCommand(sheet, row, col, text !== '' && !text.startsWith('='));
-        if (widen) void this.store.apply(widen);
+        // the widening finishes the entry: one undo takes both back
+        if (widen) void this.store.applyChecked(widen, env.revision);
         else if (text !== '' && !text.startsWith('=')) void this.store.controllers.flash.maybePreview(sheet, row, col);
       },
       (err) => {

@@ -230,8 +230,8 @@ describe('selection and edits', () => {
     expect(t.title?.layout).toEqual({ x: 0.2292, y: 0.0521 });
   });
 
-  it('moves a chart to a new chart sheet: addSheet first, then one compound', async () => {
-    const { store, ctl, lists, commands } = setup({
+  it('moves a chart to a new chart sheet: addSheet first, then one compound that finishes its edit', async () => {
+    const { store, ctl, lists, commands, sent } = setup({
       apply: (req) => {
         const c = req.command as Record<string, unknown>;
         if (c.type === 'addSheet') return envelope(1, { sheets: [{ id: 3, name: c.name as string }, ...info.sheets] });
@@ -247,5 +247,7 @@ describe('selection and edits', () => {
     expect((compound.commands as Record<string, unknown>[]).map((c) => c.type)).toEqual(['setChartSheet', 'addChart', 'removeChart']);
     expect((compound.commands as Record<string, unknown>[])[1].anchor).toEqual({ type: 'absolute', x: 0, y: 0, width: 8670364, height: 6292273 });
     expect(store.getState().activeSheet).toBe(3);
+    // one undo takes back the sheet with the move
+    expect(sent.filter((r) => r.type === 'apply').map((r) => r.follows)).toEqual([undefined, 1]);
   });
 });

@@ -276,7 +276,7 @@ describe('formulas across sheets', () => {
 });
 
 describe('widening after a long number', () => {
-  it('a committed number wider than its column widens it; text, set widths and wrapped cells do not', async () => {
+  it('a committed number wider than its column widens it, as part of the entry\'s edit; text, set widths and wrapped cells do not', async () => {
     const patches: Record<number, unknown> = {
       1: { cells: [{ sheet: 1, cells: [{ row: 0, col: 0, input: '123456789012345', display: '123456789012345', kind: 'number' }] }] },
     };
@@ -289,9 +289,11 @@ describe('widening after a long number', () => {
     ops.commitEdit(1, 0);
     await tick();
     await tick();
-    const widen = sent.map((r) => r.command as { type: string }).find((c) => c.type === 'setColWidth');
+    const widening = sent.find((r) => (r.command as { type: string } | undefined)?.type === 'setColWidth');
     // estimate 15 × 14.67 × 0.55 ≈ 121.03 px, + 9 → 131 px = 18 characters
-    expect(widen).toEqual({ type: "setColWidth", sheet: 1, col: 0, width: 18 });
+    expect(widening?.command).toEqual({ type: "setColWidth", sheet: 1, col: 0, width: 18 });
+    // it finishes the entry answered at revision 1: one undo takes both back
+    expect(widening?.follows).toBe(1);
     expect(store.widenCommand(1, 5, 5, true)).toBeNull();
   });
 });

@@ -126,9 +126,14 @@ struct RecoverySnapshot {};
 struct DocumentState {};
 
 // ---- edits and document state -------------------------------------------------
+// `follows`: the revision of the edit this one finishes (the page's column
+// widening after a pivot command); while that edit is still the newest, one
+// undo reverts both.
 struct Apply {
   CalcCommand command;
-  static constexpr auto json = members("Apply", required("command", &Apply::command));
+  std::optional<std::uint64_t> follows;
+  static constexpr auto json =
+      members("Apply", required("command", &Apply::command), optional("follows", &Apply::follows));
 };
 // A sheet and a rectangle, inclusive and 0-based.
 struct Snapshot {

@@ -346,6 +346,10 @@ class CalcDocument {
   [[nodiscard]] static bool changed_nothing(const Applied& applied) noexcept;
   // Whether a step changed only the view (see Applied::view_only).
   [[nodiscard]] static bool view_only(const Applied& applied) noexcept { return applied.view_only; }
+  // The undo of two steps as one, `later` undone first: a compound of the
+  // two inverses, allocated before either moves, so that running out of
+  // memory leaves both as they were.
+  [[nodiscard]] static CalcCommand join_undo(CalcCommand& later, CalcCommand& earlier);
 
   // ---- writes ------------------------------------------------------------------------
   // Applies the writes as one batch, all or nothing: every coordinate and
