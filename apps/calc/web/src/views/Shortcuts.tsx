@@ -6,6 +6,7 @@ import { DialogRouter } from './dialogs/Router';
 import { EXTRA_HELP, shortcutTable } from './shortcutTable';
 import { comboLabel, groupEntries, matchShortcut, normalizeEvent, targetContext } from './shortcuts';
 import { isTextField } from '../store/keyGate';
+import { keepFocusHome } from './focusReturn';
 import { useCalcStore, useT } from './useStore';
 
 /** Installs the window's shortcut table; mounts the help dialog and the dialog router. */
@@ -25,6 +26,8 @@ export function Shortcuts(props: { commands: Map<string, Command>; help: boolean
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, [table]);
+  // Keys never fall to the page's body, where no shortcut of the grid's takes them.
+  useEffect(() => keepFocusHome(document.body), []);
   const groups = props.help
     ? groupEntries(
         [...table.map((e) => ({ combo: e.combo, label: e.label, group: e.group })), ...EXTRA_HELP.map(([combo, label, group]) => ({ combo, label: t(label), group: t(group) }))],

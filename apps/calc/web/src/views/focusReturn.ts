@@ -35,3 +35,28 @@ export function useFocusReturn(ref: { current: HTMLElement | null }): () => void
   }, []);
   return () => returnFocus(before.current, ref.current);
 }
+
+/**
+ * Sends the focus home when the focused element leaves the page without
+ * giving it up (a pane's entry removed by its own menu's command, a button a
+ * reply redraws away): the browser leaves it on the body, where no key
+ * reaches the grid, so Ctrl+Z and typing would be lost. It goes where a
+ * closing layer would send it: an open dialog, else the grid.
+ */
+export function keepFocusHome(root: Node): () => void {
+  let focused: Element | null = null;
+  const onFocusIn = (e: FocusEvent) => {
+    focused = e.target instanceof Element ? e.target : null;
+  };
+  const watch = new MutationObserver(() => {
+    if (!focused || focused.isConnected) return;
+    focused = null;
+    if (document.activeElement === document.body || !document.activeElement) home(null)?.focus({ preventScroll: true });
+  });
+  document.addEventListener('focusin', onFocusIn);
+  watch.observe(root, { childList: true, subtree: true });
+  return () => {
+    document.removeEventListener('focusin', onFocusIn);
+    watch.disconnect();
+  };
+}

@@ -5,7 +5,10 @@
 import { commandEnabled, type Command } from './commands';
 import type { ShortcutEntry } from './shortcuts';
 
-type Row = [combo: string, command: string, where: 'grid' | 'anywhere', group: string];
+// 'grid': from the grid only; 'page': anywhere but in a text field, a menu or
+// a dialog (undo and redo, which a pane's or a ribbon's command must not lose
+// the way to); 'anywhere': text fields included.
+type Row = [combo: string, command: string, where: 'grid' | 'page' | 'anywhere', group: string];
 
 export const SHORTCUT_ROWS: Row[] = [
   ['Mod+Shift+`', 'numberGeneral', 'grid', 'sc.group.format'],
@@ -28,9 +31,9 @@ export const SHORTCUT_ROWS: Row[] = [
   ['Mod+Shift+S', 'saveAs', 'anywhere', 'sc.group.file'],
   ['Mod+P', 'print', 'anywhere', 'sc.group.file'],
   ['Mod+/', 'shortcuts', 'anywhere', 'sc.group.help'],
-  ['Mod+Z', 'undo', 'grid', 'sc.group.edit'],
-  ['Mod+Y', 'redo', 'grid', 'sc.group.edit'],
-  ['Mod+Shift+Z', 'redo', 'grid', 'sc.group.edit'],
+  ['Mod+Z', 'undo', 'page', 'sc.group.edit'],
+  ['Mod+Y', 'redo', 'page', 'sc.group.edit'],
+  ['Mod+Shift+Z', 'redo', 'page', 'sc.group.edit'],
   ['Mod+B', 'bold', 'grid', 'sc.group.format'],
   ['Mod+I', 'italic', 'grid', 'sc.group.format'],
   ['Mod+U', 'underline', 'grid', 'sc.group.format'],

@@ -9,7 +9,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { existsSync } from 'node:fs';
-import { ask, backendCell, cellBox, openBook, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, backendCell, cellBox, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -311,6 +311,114 @@ test('after a context menu command, Ctrl+Z at once undoes it and typing goes to 
       } catch {
         failures.push(`${c.what}: the typing did not reach ${at}`);
       }
+      if (errors.length) failures.push(`${c.what}: page errors ${errors.join(' | ')}`);
+      await page.close();
+    }
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(failures, []);
+});
+
+// The menus of their own beside the grid's: the table style gallery's, the
+// totals row's and the pivot field list's. Each command chosen there is
+// undone by Ctrl+Z pressed at once, wherever the focus went back to (the
+// pivot entry's button is gone with the field it removed: the grid then).
+const tablesOf = async (shell) => (await ask(shell, { type: 'info' })).info.sheets[0].tables ?? [];
+const OWN_MENUS = [
+  {
+    what: 'the table style menu, Apply',
+    open: async (page, shell) => {
+      await page.click('[data-cmd=tableQuickStyles]');
+      await page.click('[data-testid=table-style-gallery] [data-style=TableStyleMedium4]', { button: 'right' });
+      return (await tablesOf(shell))[0].style;
+    },
+    entry: 'style-apply',
+    done: async (shell) => (await tablesOf(shell))[0].style === 'TableStyleMedium4',
+    undone: async (shell, before) => (await tablesOf(shell))[0].style === before,
+  },
+  {
+    what: 'the totals row menu, Average',
+    open: async (page, shell) => {
+      await page.click('[data-testid=table-total-row]');
+      await until(async () => (await backendCell(shell, 5, 2))?.input === '=SUBTOTAL(109,[Sales])', 'the totals row');
+      await clickCell(page, 'C6');
+      const o = await page.$eval('[data-testid=grid]', (e) => e.getBoundingClientRect().toJSON());
+      // the button sits 1 px right of the cell, bottom-aligned, 16 px square
+      await page.mouse.click(o.left + 46 + 3 * 64 + 1 + 8, o.top + 22 + 6 * 20 - 8);
+      await page.waitForSelector('[data-testid=totals-menu] [role=menu]');
+      return '=SUBTOTAL(109,[Sales])';
+    },
+    entry: 'totals-average',
+    done: async (shell) => (await backendCell(shell, 5, 2))?.input === '=SUBTOTAL(101,[Sales])',
+    undone: async (shell, before) => (await backendCell(shell, 5, 2))?.input === before,
+  },
+  {
+    what: 'the pivot field list entry menu, Remove field',
+    pivot: true,
+    // records enough for a proposal: four regions over two years
+    cells: [['Region', 'Year', 'Sales'], ...Array.from({ length: 16 }, (_, i) => [['East', 'West', 'North', 'South'][i % 4], String(2023 + (Math.floor(i / 4) % 2)), String((i + 1) * 10)])].flatMap((r, row) => r.map((input, col) => ({ row, col, input }))),
+    open: async (page, shell) => {
+      const [data] = (await ask(shell, { type: 'info' })).info.sheets.map((s) => s.id);
+      await clickCell(page, 'B3');
+      await page.click('[role=tab][data-tab=insert]');
+      await page.click('[data-cmd=pivotRecommended]');
+      await page.waitForSelector('[data-testid=pivot-recommended] [role=option]');
+      await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
+      const sheet = await until(async () => (await ask(shell, { type: 'info' })).info.sheets.map((s) => s.id).find((s) => s !== data), 'the pivot sheet');
+      const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet, row: 2, col: 0 })).pivot, 'the pivot');
+      await clickCell(page, 'A4');
+      await page.waitForSelector('[data-testid=pivot-area-rows] [data-entry] button');
+      await page.click('[data-testid=pivot-area-rows] [data-entry] button');
+      const rows = async () => (await ask(shell, { type: 'pivotInfo', id: pivot.id })).info.table.rows.length;
+      return { rows, count: await rows() };
+    },
+    entry: 'pv-remove',
+    done: async (shell, before) => (await before.rows()) === before.count - 1,
+    undone: async (shell, before) => (await before.rows()) === before.count,
+    // the field list is a place of its own: Ctrl+Z from one of its buttons undoes too
+    from: '[data-testid=pivot-area-values] [data-entry] button',
+  },
+];
+
+test('after the table style, totals and pivot field menus, Ctrl+Z at once undoes the command', async () => {
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-own-menus-'));
+  const failures = [];
+  const records = [['Region', 'Qty', 'Sales'], ...['north', 'south', 'east', 'west'].map((r, i) => [r, String(i + 2), String((i + 1) * 20)])];
+  const cells = records.flatMap((r, row) => r.map((input, col) => ({ row, col, input })));
+  try {
+    for (const c of OWN_MENUS) {
+      const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+      await page.waitForSelector('[data-calc-grid]');
+      await until(() => shell.titles.length > 0, 'loaded');
+      await openBook(page, shell, dir, c.cells ?? cells, 'own-menus.xlsx');
+      if (!c.pivot) {
+        await clickCell(page, 'B2');
+        await page.keyboard.press('Control+t');
+        await page.waitForSelector('[data-testid=create-table]');
+        await page.click('[data-testid=create-table-ok]');
+        await until(async () => (await tablesOf(shell)).length === 1, 'the table created');
+        await page.click('[role=tab][data-tab=tableDesign]').catch(() => {});
+      }
+      const before = await c.open(page, shell);
+      await page.click(`.mv-menu [data-id=${c.entry}]`);
+      // at once: no wait for the command's answer
+      await page.keyboard.press('Control+z');
+      try {
+        await until(() => c.undone(shell, before), 'undone', 3000);
+        // the command itself was made, and undone, not lost
+        await page.keyboard.press('Control+y');
+        await until(() => c.done(shell, before), 'redone', 3000);
+        if (c.from) {
+          await page.focus(c.from);
+          await page.keyboard.press('Control+z');
+          await until(() => c.undone(shell, before), `undone from ${c.from}`, 3000);
+        }
+      } catch {
+        failures.push(`${c.what}: Ctrl+Z and Ctrl+Y did not undo and redo it (focus on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 60))})`);
+      }
+      // the keys still have a place to go when the focused control went with the command
+      if (await page.evaluate(() => !document.activeElement || document.activeElement === document.body)) failures.push(`${c.what}: the focus left on the page's body`);
       if (errors.length) failures.push(`${c.what}: page errors ${errors.join(' | ')}`);
       await page.close();
     }

@@ -5,7 +5,7 @@ import { SHORTCUT_ROWS, shortcutTable } from '../../src/views/shortcutTable';
 import { matchShortcut, type KeyLike } from '../../src/views/shortcuts';
 import type { Command } from '../../src/views/commands';
 
-type Where = 'grid' | 'anywhere';
+type Where = 'grid' | 'page' | 'anywhere';
 
 // The keyboard table of the spreadsheet window, row by row, with the command
 // behind each action. Mod+F1 (collapse the ribbon) belongs to the frame.
@@ -30,9 +30,9 @@ const WANT: [combo: string, command: string, where: Where][] = [
   ['Mod+Shift+S', 'saveAs', 'anywhere'],
   ['Mod+P', 'print', 'anywhere'],
   ['Mod+/', 'shortcuts', 'anywhere'],
-  ['Mod+Z', 'undo', 'grid'],
-  ['Mod+Y', 'redo', 'grid'],
-  ['Mod+Shift+Z', 'redo', 'grid'],
+  ['Mod+Z', 'undo', 'page'],
+  ['Mod+Y', 'redo', 'page'],
+  ['Mod+Shift+Z', 'redo', 'page'],
   ['Mod+B', 'bold', 'grid'],
   ['Mod+I', 'italic', 'grid'],
   ['Mod+U', 'underline', 'grid'],
@@ -99,8 +99,9 @@ describe('the shortcut table', () => {
     expect(SHORTCUT_ROWS.map(([combo, command, where]) => [combo, command, where])).toEqual(WANT);
   });
 
-  // Every command answers with its id; each combo pressed on the grid and in
-  // a text field must run its own command, or none where it is grid-only.
+  // Every command answers with its id; each combo pressed on the grid, on a
+  // pane's button and in a text field must run its own command, or none
+  // where it is grid-only (and, in a field, page-wide).
   const ran: string[] = [];
   const commands = new Map<string, Command>(WANT.map(([, id]) => [id, { id, label: `cmd.${id}`, run: () => void ran.push(id) }]));
   const table = shortcutTable(commands, (k) => k);
@@ -109,6 +110,9 @@ describe('the shortcut table', () => {
       ran.length = 0;
       expect(matchShortcut(table, press(combo, ctrl), { inField: false, inGrid: true })).toBe(true);
       expect(ran).toEqual([command]);
+      ran.length = 0;
+      expect(matchShortcut(table, press(combo, ctrl), { inField: false, inGrid: false })).toBe(where !== 'grid');
+      expect(ran).toEqual(where !== 'grid' ? [command] : []);
       ran.length = 0;
       expect(matchShortcut(table, press(combo, ctrl), { inField: true, inGrid: false })).toBe(where === 'anywhere');
       expect(ran).toEqual(where === 'anywhere' ? [command] : []);
@@ -123,7 +127,8 @@ describe('the shortcut table', () => {
 
   it('the labels and groups come from the catalog keys', () => {
     const t = shortcutTable(commands, (k) => `<${k}>`);
-    expect(t.find((e) => e.combo === 'Mod+Y')).toMatchObject({ label: '<cmd.redo>', group: '<sc.group.edit>', inField: false, when: 'grid' });
+    expect(t.find((e) => e.combo === 'Mod+Y')).toMatchObject({ label: '<cmd.redo>', group: '<sc.group.edit>', inField: false, when: undefined });
+    expect(t.find((e) => e.combo === 'Mod+B')).toMatchObject({ inField: false, when: 'grid' });
     expect(t.find((e) => e.combo === 'F3')).toMatchObject({ inField: true, when: undefined });
   });
 });
