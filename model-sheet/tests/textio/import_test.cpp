@@ -353,8 +353,10 @@ TEST(ToCsv, EveryStoredOrderGivesTheDisplayTexts) {
     ASSERT_TRUE(wb.set_col_info(s, rng() % cols, col));
     const auto used = wb.used_range(s);
     ASSERT_TRUE(used);
-    for (const CsvOptions o : {CsvOptions{U',', false, false}, CsvOptions{U'.', false, true}}) {
-      std::string want;
+    // A point for separator quotes the decimals General writes.
+    for (const CsvOptions o : {CsvOptions{U',', false, false}, CsvOptions{U'.', false, false},
+                               CsvOptions{U';', true, true}}) {
+      std::string want = o.bom ? "\xEF\xBB\xBF" : "";
       for (std::uint32_t r = 0; r <= used->last_row; ++r) {
         for (std::uint32_t c = 0; c <= used->last_col; ++c) {
           if (c) want += static_cast<char>(o.separator);
