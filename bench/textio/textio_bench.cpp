@@ -13,6 +13,7 @@
 
 #include "calc_core/document/text_files.h"
 #include "model_sheet/textio/textio.h"
+#include "model_sheet/workbook/workbook.h"
 
 namespace {
 
@@ -146,5 +147,33 @@ void BM_ToCsv_1Mx10(benchmark::State& state) {
   state.SetLabel("aim >= 2M cells/s");
 }
 BENCHMARK(BM_ToCsv_1Mx10)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same export of a sheet whose cells were stored column by column, as
+// typing down each column stores them: the cells are not met in the order
+// they were stored and are looked up one by one.
+void BM_ToCsv_100kx10_StoredByColumn(benchmark::State& state) {
+  constexpr std::uint32_t kShortRows = 100'000;
+  model_sheet::Workbook wb;
+  const auto sheet = wb.sheets().front().first;
+  wb.begin_batch();
+  for (std::uint32_t c = 0; c < 10; ++c)
+    for (std::uint32_t r = 0; r < kShortRows; ++r) {
+      const std::uint32_t a = mix(r * 10 + c);
+      auto v = c % 2 ? engine_formula::Value::from_text("item-" + std::to_string(a % 5000))
+                     : engine_formula::Value::number(static_cast<double>(a % 100000) / 100);
+      if (!wb.set_content({sheet, r, c}, engine_formula::CellContent::constant(std::move(v))))
+        state.SkipWithError("a cell was refused");
+    }
+  wb.end_batch();
+  const textio::CsvOptions options{U',', false, false};
+  for (auto _ : state) {
+    auto out = wb.to_csv(sheet, options);
+    if (!out) state.SkipWithError("the export failed");
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["cells_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kShortRows * 10, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ToCsv_100kx10_StoredByColumn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

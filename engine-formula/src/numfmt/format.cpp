@@ -71,9 +71,13 @@ Formatted finish(std::string_view t, std::optional<std::uint32_t> color, bool ge
   return f;
 }
 
-std::expected<Formatted, ErrorKind> format_cell(std::string_view code, double x) {
+bool formats_as_general(std::string_view code) noexcept {
   // The code most cells have is tested before the general rule.
-  if (code == "General" || value::trim_unicode(code).empty() || is_general(code)) {
+  return code == "General" || value::trim_unicode(code).empty() || is_general(code);
+}
+
+std::expected<Formatted, ErrorKind> format_cell(std::string_view code, double x) {
+  if (formats_as_general(code)) {
     Formatted f;
     f.text = general(x);
     f.general = true;

@@ -283,6 +283,50 @@ std::optional<std::string> general_positional(double x) {
   return t;
 }
 
+// General's text of a number with few decimals, such as a typed 12345.67 or
+// -0.125, read off the whole number of units of its last decimal place that
+// General shows (an exact double below 1e10): x is the double nearest to
+// m / 10^d exactly when the division of those two exact doubles gives x
+// back, and m's digits are then the 15 significant digits General starts
+// from, padded with zeros, with nothing to round. Nothing when x has more
+// decimals than General's eleven characters leave room for (general_positional
+// answers those), or lies outside its range.
+std::optional<std::string> general_scaled(double x) {
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e10)) return std::nullopt;
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+  const int sign = x < 0 ? 1 : 0;
+  // The integer digits once rounded to no decimals, as General counts them.
+  const auto whole = static_cast<std::uint64_t>(a);
+  const std::uint64_t rounded = whole + (a - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+  int n = 1;
+  while (n < 11 && static_cast<double>(rounded) >= kPow10[n]) ++n;
+  const int decimals = 10 - sign - n;
+  if (decimals <= 0) return std::nullopt;
+  const double m = std::nearbyint(a * kPow10[decimals]);
+  if (m / kPow10[decimals] != a) return std::nullopt;
+  const auto unit = static_cast<std::uint64_t>(kPow10[decimals]);
+  const auto units = static_cast<std::uint64_t>(m);
+  if (units <= whole * unit || units - whole * unit >= unit) return std::nullopt;
+  std::uint64_t fraction = units - whole * unit;
+  int places = decimals;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --places;
+  }
+  char buf[24];
+  char* p = buf;
+  if (sign) *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+  *p++ = '.';
+  char digits[12];
+  char* end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
+  const auto written = static_cast<int>(end - digits);
+  for (int i = written; i < places; ++i) *p++ = '0';
+  p = std::copy(digits, end, p);
+  return std::string(buf, p);
+}
+
 }  // namespace
 
 bool general_shows(double x, std::string_view text) noexcept {
@@ -317,6 +361,7 @@ std::string general(double x) {
     const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x));
     return std::string(digits, res.ptr);
   }
+  if (auto t = general_scaled(x)) return std::move(*t);
   if (auto t = general_positional(x)) return std::move(*t);
   return detail::general_by_digits(x);
 }

@@ -49,6 +49,13 @@ TEST(Render, GeneralAgreesWithTheDigitPath) {
                             999999999.95, 999999999.949, 123456789.123456, 5040.5, 0.1 + 0.2,
                             1.0 / 3, 2.0 / 3, 0.00012345678912345, 4503599627370495.5, 1e15,
                             0, -0.0, 10, 100, 9999999998, 1e10 - 0.5, 1e10 + 1, 12345678901};
+  // Subnormals, 15 to 17 significant digits, a hair from a half, and what is
+  // never stored but must not upset the text.
+  xs.insert(xs.end(), {1e-5, 4.9e-324, 2.2250738585072014e-308, 123456789012345, 1.2345678901234567,
+                       0.30000000000000004, 123456.78901234567, 0.5 - 0x1p-54, 2.5 + 0x1p-51,
+                       99999.999995, 999999999.5, 0.00010000000000000002, 1e15 + 0.5});
+  xs.push_back(std::numeric_limits<double>::infinity());
+  xs.push_back(std::nan(""));
   std::mt19937_64 rng(20261219);
   std::uniform_real_distribution<double> exponent(-6, 12);
   std::uniform_int_distribution<int> digits(0, 15);
@@ -61,6 +68,22 @@ TEST(Render, GeneralAgreesWithTheDigitPath) {
   // Whole numbers of every width up to the short road's and past it.
   std::uniform_int_distribution<std::int64_t> whole(0, 99'999'999'999);
   for (int i = 0; i < 20000; ++i) xs.push_back(static_cast<double>(whole(rng) >> (i % 36)));
+  // Typed decimals: 1 to 11 integer digits (0 among them) and 1 to 11
+  // decimals, the last decimal one step either side too.
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 100000; ++i) {
+    const int int_digits = i % 12, decimals = 1 + (i / 12) % 11;
+    std::string typed = int_digits == 0 ? "0" : std::to_string(1 + digit(rng) % 9);
+    for (int d = 1; d < int_digits; ++d) typed += static_cast<char>('0' + digit(rng));
+    typed += '.';
+    for (int d = 0; d < decimals; ++d)
+      typed += static_cast<char>('0' + (i % 5 == 0 ? 9 : digit(rng)));
+    double x = 0;
+    std::from_chars(typed.data(), typed.data() + typed.size(), x);
+    xs.push_back(x);
+    xs.push_back(std::nextafter(x, 0.0));
+    xs.push_back(std::nextafter(x, 1e300));
+  }
   for (double x : std::vector<double>(xs)) xs.push_back(-x);
   for (double x : xs) ASSERT_EQ(general(x), detail::general_by_digits(x)) << std::hexfloat << x;
 }

@@ -8,6 +8,8 @@
 #include "codec/utf8.h"
 #include "engine_formula/engine/input.h"
 #include "engine_formula/engine/sheet.h"
+#include "engine_formula/numfmt/code.h"
+#include "engine_formula/numfmt/format.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -136,6 +138,30 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
   return report;
 }
 
+namespace {
+
+// How a style's number format shows the two commonest values, worked out
+// once a style rather than once a cell: a number under General as its
+// General text, a text under a code without a text section as itself.
+struct ShownAs {
+  bool known = false;
+  bool general_number = false;
+  bool text_as_is = false;
+};
+
+ShownAs shown_as(const CellStyle& style) {
+  ShownAs out{.known = true};
+  if (!style.number_format) {
+    out.general_number = out.text_as_is = true;
+    return out;
+  }
+  out.general_number = engine_formula::numfmt::formats_as_general(*style.number_format);
+  out.text_as_is = !engine_formula::numfmt::has_text_section(*style.number_format);
+  return out;
+}
+
+}  // namespace
+
 std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::CsvOptions& options) const {
   std::string out;
   if (options.bom) out = "\xEF\xBB\xBF";
@@ -151,21 +177,74 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
       kMaxCsvBytes / 4, rows * ((cols - 1) * separator.size() + 2) + (stored ? stored->stored_count() * 12 : 0))));
   const bool one_byte = separator.size() == 1;
-  // Every position is visited: the text holds a separator for each anyway,
-  // and its size is bounded above. The index slot of the cell two rows down
-  // is fetched ahead, as loading does.
+  // The entries are read in the order they were stored, which for a sheet
+  // filled row by row (an opened text, a paste, a loaded file) is the order
+  // they are written out: each cell met in turn is its entry, with no look
+  // up by key, whose index slots lie all over memory. A cell met out of
+  // that order (and a spilled one, which has no entry) is looked up, the
+  // index slot of the cell two rows down fetched ahead as loading does.
+  using Entries = engine_formula::Sheet::ContentMap;
+  Entries::const_iterator next{}, last{};
+  if (stored) {
+    next = stored->contents().begin();
+    last = stored->contents().end();
+  }
+  static const engine_formula::Value kEmpty;
+  std::vector<ShownAs> shown(styles.len());
+  // The styles of a row's cells taken once a row, as style_id takes them: a
+  // cell's own, else its row's, else its column's; the cells' own by the
+  // runs the row holds rather than a look up a cell.
+  const SheetData& data = sheet_data(sheet);
+  std::vector<std::optional<StyleId>> col_styles(cols);
+  for (const auto& [c, info] : data.cols) {
+    if (c > used->last_col) break;
+    col_styles[c] = info.style;
+  }
+  std::vector<StyleId> row_styles(cols);
   for (std::uint32_t r = 0; r <= used->last_row; ++r) {
+    const auto line = data.rows.find(r);
+    const std::optional<StyleId> row_style =
+        line != data.rows.end() ? line->second.style : std::nullopt;
+    for (std::uint32_t c = 0; c <= used->last_col; ++c)
+      row_styles[c] = row_style ? *row_style : col_styles[c].value_or(0);
+    (void)data.cell_styles.for_each_run(
+        engine_formula::CellRect{r, 0, r, used->last_col},
+        [&](std::uint32_t, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+          if (id != 0) std::fill(&row_styles[c0], &row_styles[c1] + 1, id);
+          return true;
+        });
     for (std::uint32_t c = 0; c <= used->last_col; ++c) {
       if (c && one_byte) {
         out.push_back(separator.front());
       } else if (c) {
         out += separator;
       }
-      if (stored && r + 2 <= used->last_row) stored->prefetch_entry(r + 2, c);
+      const std::uint64_t key = engine_formula::engine::cell_key(r, c);
+      while (next != last && next->key() < key) ++next;
+      const engine_formula::Value* held = nullptr;
+      if (next != last && next->key() == key) {
+        const engine_formula::Sheet::Entry& entry = next->second;
+        held = entry.content.if_value();
+        if (!held) held = entry.value() ? entry.value() : &kEmpty;
+        ++next;
+      } else {
+        if (stored && r + 2 <= used->last_row) stored->prefetch_entry(r + 2, c);
+        held = &engine.value(CellCoord{sheet, r, c});
+      }
+      if (held->is_empty()) continue;
+      // An array shows its top-left element, as display_text reads it.
+      const engine_formula::Value& v = held->scalar();
       const CellCoord at{sheet, r, c};
-      const engine_formula::Value& v = engine.value(at);
-      if (v.is_empty()) continue;
-      textio::csv_field(display_text(at, v), options, out);
+      const StyleId id = row_styles[c];
+      ShownAs* as = id < shown.size() ? &shown[id] : nullptr;
+      if (as && !as->known) *as = shown_as(styles.get(id));
+      if (const double* x = v.if_number(); x && as && as->general_number) {
+        textio::csv_field(engine_formula::numfmt::general(*x), options, out);
+      } else if (const std::string* t = v.if_text(); t && as && as->text_as_is) {
+        textio::csv_field(*t, options, out);
+      } else {
+        textio::csv_field(display_text(at, v), options, out);
+      }
       if (out.size() > kMaxCsvBytes) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
     }
     out += "\r\n";

@@ -3,6 +3,7 @@
 // and the round trip that splitting an export gives back each display text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -307,6 +308,64 @@ TEST(ToCsv, SplittingTheExportGivesTheDisplayTexts) {
         for (std::uint32_t c = 0; c <= used->last_col; ++c)
           EXPECT_EQ(back[r][c], wb.display_text({s, r, c})) << *csv;
       }
+    }
+  }
+}
+
+// The export reads each cell where the sheet keeps it: cells stored row by
+// row, in a shuffled order, with cleared cells whose places are reused, a
+// spill, formulas, and styles of a cell, a row and a column, among them
+// codes with a text section and dates. Each export is the display text of
+// every cell, quoted as one field is.
+TEST(ToCsv, EveryStoredOrderGivesTheDisplayTexts) {
+  std::mt19937 rng(29);
+  const char* inputs[] = {"12",           "-0.5",     "1234567.125", "1e-7",
+                          "123456789012", "'text",    "a,b",         "TRUE",
+                          "#DIV/0!",      "=1/3",     "=A1&1",       "=SEQUENCE(2,3)",
+                          "15%",          "3/4/2021", " x ",         "\"q\"",
+                          "0.1",          "=1/0",     "-0",          "99999999999.5"};
+  const char* codes[] = {"General", "0.00", "m/d/yyyy", "@", "0;-0;0;\"<\"@\">\"", "  ", "\"n\"0"};
+  for (int round = 0; round < 40; ++round) {
+    Workbook wb;
+    const SheetId s = first(wb);
+    const std::uint32_t rows = 2 + rng() % 8, cols = 1 + rng() % 6;
+    std::vector<CellCoord> order;
+    for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t c = 0; c < cols; ++c) order.push_back({s, r, c});
+    if (round % 2) std::shuffle(order.begin(), order.end(), rng);
+    auto styled = [&] {
+      CellStyle st;
+      st.number_format = codes[rng() % std::size(codes)];
+      return wb.intern_style(st);
+    };
+    for (const CellCoord& at : order) {
+      if (rng() % 5 == 0) continue;
+      ASSERT_TRUE(wb.set_input(at, inputs[rng() % std::size(inputs)]));
+      if (rng() % 4 == 0) ASSERT_TRUE(wb.set_style(at, styled()));
+      // A cleared cell frees its place for a later one.
+      if (rng() % 7 == 0) ASSERT_TRUE(wb.clear(at));
+    }
+    RowInfo row;
+    row.style = styled();
+    ASSERT_TRUE(wb.set_row_info(s, rng() % rows, row));
+    ColInfo col;
+    col.style = styled();
+    ASSERT_TRUE(wb.set_col_info(s, rng() % cols, col));
+    const auto used = wb.used_range(s);
+    ASSERT_TRUE(used);
+    // A point for separator quotes the decimals General writes.
+    for (const CsvOptions o : {CsvOptions{U',', false, false}, CsvOptions{U'.', false, false},
+                               CsvOptions{U';', true, true}}) {
+      std::string want = o.bom ? "\xEF\xBB\xBF" : "";
+      for (std::uint32_t r = 0; r <= used->last_row; ++r) {
+        for (std::uint32_t c = 0; c <= used->last_col; ++c) {
+          if (c) want += static_cast<char>(o.separator);
+          if (!wb.value({s, r, c}).is_empty())
+            textio::csv_field(wb.display_text({s, r, c}), o, want);
+        }
+        want += "\r\n";
+      }
+      EXPECT_EQ(*wb.to_csv(s, o), want) << "round " << round;
     }
   }
 }

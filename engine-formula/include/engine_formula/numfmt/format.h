@@ -32,6 +32,10 @@ struct Formatted {
   bool operator==(const Formatted&) const = default;
 };
 
+// Whether format_cell gives a number under the code as general(x): the code
+// is General or nothing but white space.
+[[nodiscard]] bool formats_as_general(std::string_view code) noexcept;
+
 // A number under a code. An empty or General code gives the General text.
 // Fails only with ErrorKind::Value for a date section and a number outside
 // 0 to 2958465.999999 (or not finite). Parsed codes are cached per thread.
