@@ -48,6 +48,12 @@ Cells rows_of(std::uint32_t from, std::uint32_t rows, std::uint32_t cols) {
   return out;
 }
 
+// `head`, then `tail`.
+Cells then(Cells head, const Cells& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 // The first anti-diagonals of a grid, each from its top row down: the order a
 // walk from the corner runs the formulas in.
 Cells diagonals(std::uint32_t count) {
@@ -72,19 +78,9 @@ TEST(SortUniqueCells, MatchesSortAndUniqueInEveryShape) {
        }},
       {"a few runs", [](std::mt19937& rng) { return runs_of(rng, 5, 1 + rng() % 300); }},
       {"a few short runs, then a long one",
-       [](std::mt19937& rng) {
-         Cells c = runs_of(rng, 6, 20);
-         const Cells tail = rows_of(0, 200, 30);
-         c.insert(c.end(), tail.begin(), tail.end());
-         return c;
-       }},
+       [](std::mt19937& rng) { return then(runs_of(rng, 6, 20), rows_of(0, 200, 30)); }},
       {"a walk's diagonals, then the rest of the grid in cell order",
-       [](std::mt19937&) {
-         Cells c = diagonals(64);
-         const Cells tail = rows_of(64, 300, 100);
-         c.insert(c.end(), tail.begin(), tail.end());
-         return c;
-       }},
+       [](std::mt19937&) { return then(diagonals(64), rows_of(64, 300, 100)); }},
       {"many short runs repeating each other and the long run after them",
        [](std::mt19937& rng) {
          Cells c = runs_of(rng, 150, 12);
@@ -92,17 +88,11 @@ TEST(SortUniqueCells, MatchesSortAndUniqueInEveryShape) {
          Cells tail = rows_of(0, 300, 60);
          for (int k = 0; k < 50; ++k) tail.push_back(tail[rng() % tail.size()]);
          std::sort(tail.begin(), tail.end());
-         c.insert(c.end(), tail.begin(), tail.end());
-         return c;
+         return then(c, tail);
        }},
       {"many runs, none long", [](std::mt19937& rng) { return runs_of(rng, 200, 1 + rng() % 40); }},
       {"many runs, the last one longer but not most of the list",
-       [](std::mt19937& rng) {
-         Cells c = runs_of(rng, 100, 30);
-         const Cells tail = rows_of(0, 30, 30);
-         c.insert(c.end(), tail.begin(), tail.end());
-         return c;
-       }},
+       [](std::mt19937& rng) { return then(runs_of(rng, 100, 30), rows_of(0, 30, 30)); }},
       {"cells of two sheets", [](std::mt19937& rng) { return runs_of(rng, 120, 8, 2); }},
       {"two sheets, the long run on the second",
        [](std::mt19937& rng) {
