@@ -11,6 +11,11 @@ benchmark of ours and prints both times with the ratio. Not run in CI.
         build/release/bench/engine/bench_engine_recalc
 
 (the second binary holds the edits of the chain's head and the grid's corner).
+`--only=REGEX` compares only the workloads whose names it matches (building
+the lookups and SUMIFS in LibreOffice takes most of the script's time):
+
+    bench/engine/compare_libreoffice.py --only=Grid build/release/bench/engine/bench_engine_workloads \
+        build/release/bench/engine/bench_engine_recalc
 """
 import json
 import random
@@ -44,10 +49,10 @@ def chain(n):
     return {(0, 0): 1, **{(r, 0): f"=A{r}+1" for r in range(1, n)}}
 
 
-def grid(n):
+def grid(rows, cols):
     cells = {(0, 0): 1}
-    for r in range(n):
-        for c in range(n):
+    for r in range(rows):
+        for c in range(cols):
             if r == 0 and c == 0:
                 continue
             if r == 0:
@@ -94,12 +99,18 @@ def shares(rows=20_000):
     return cells
 
 
+# The square grid beside a tall and a wide one of as many cells: the same
+# work in lines of 300, 100 and 1,000 formulas.
+GRIDS = [(300, 300), (1_000, 100), (100, 1_000)]
+
 # (our benchmark, builder, edited cell or None)
 WORKLOADS = [
     ("BM_ChainFullRecalc/100000", lambda: chain(100_000), None),
     ("BM_RecalcChainEditHead/100000", lambda: chain(100_000), (0, 0)),
-    ("BM_GridLeftUpFullRecalc/300", lambda: grid(300), None),
-    ("BM_RecalcGridEditCorner/300", lambda: grid(300), (0, 0)),
+    *((f"BM_GridLeftUpFullRecalc/{rows}/{cols}", lambda rows=rows, cols=cols: grid(rows, cols), None)
+      for rows, cols in GRIDS),
+    *((f"BM_RecalcGridEditCorner/{rows}/{cols}", lambda rows=rows, cols=cols: grid(rows, cols), (0, 0))
+      for rows, cols in GRIDS),
     ("BM_Vlookup10kInto100kFullRecalc", vlookups, None),
     ("BM_Vlookup10kInto100kEditKeyCell", vlookups, (500, 0)),
     ("BM_Sumifs1000Over100kFullRecalc", sumifs, None),
@@ -118,10 +129,10 @@ def fill(sheet, cells):
     area.setFormulaArray(tuple(tuple(row) for row in data))
 
 
-def libreoffice_times(workdir):
+def libreoffice_times(workdir, workloads):
     with lopeer.libreoffice(workdir, "bench", 60, SOFFICE) as desktop:
         out = {}
-        for name, build, edit in WORKLOADS:
+        for name, build, edit in workloads:
             doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             fill(sheet, build())
@@ -140,9 +151,9 @@ def libreoffice_times(workdir):
         return out
 
 
-def our_times(binary):
+def our_times(binary, workloads):
     # Only the workloads compared: a binary holds others, some of them long.
-    names = "|".join(re.escape(name) for name, _, _ in WORKLOADS)
+    names = "|".join(re.escape(name) for name, _, _ in workloads)
     run = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true",
                           f"--benchmark_filter=^({names})(/|$)"],
@@ -163,14 +174,18 @@ def main():
     # Stopped from outside (a timeout), LibreOffice is still stopped and the
     # temporary profile removed.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
-    binaries = sys.argv[1:]
+    only = [a.removeprefix("--only=") for a in sys.argv[1:] if a.startswith("--only=")]
+    binaries = [a for a in sys.argv[1:] if not a.startswith("--only=")]
+    workloads = [w for w in WORKLOADS if not only or re.search(only[-1], w[0])]
+    if not binaries or not workloads:
+        raise SystemExit(__doc__)
     ours = {}
     for b in binaries:
-        ours.update(our_times(b))
+        ours.update(our_times(b, workloads))
     with tempfile.TemporaryDirectory() as workdir:
-        theirs = libreoffice_times(workdir)
+        theirs = libreoffice_times(workdir, workloads)
     print(f"{'workload':42} {'LibreOffice ms':>15} {'ours ms':>10} {'ratio':>8}")
-    for name, _, _ in WORKLOADS:
+    for name, _, _ in workloads:
         lo, me = theirs.get(name), ours.get(name)
         if lo is None or me is None:
             print(f"{name:42} {'-' if lo is None else f'{lo:.1f}':>15} "

@@ -67,14 +67,17 @@ void BM_RecalcChainEditHead(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcChainEditHead)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// n x n cells: A1 a constant, the first row =left, the first column =up,
-// every other cell =left+up; edit A1, which every cell depends on.
+// rows x cols cells: A1 a constant, the first row =left, the first column
+// =up, every other cell =left+up; edit A1, which every cell depends on. The
+// square grid beside a tall one and a wide one of as many cells, since a
+// line of 100 formulas and one of 1,000 load the engine's walks differently.
 void BM_RecalcGridEditCorner(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const auto cols = static_cast<std::uint32_t>(state.range(1));
   Engine e;
   e.begin_batch();
-  for (std::uint32_t r = 0; r < n; ++r) {
-    for (std::uint32_t c = 0; c < n; ++c) {
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (std::uint32_t c = 0; c < cols; ++c) {
       if (r == 0 && c == 0) {
         set(e, r, c, "1");
       } else if (r == 0) {
@@ -93,7 +96,11 @@ void BM_RecalcGridEditCorner(benchmark::State& state) {
     benchmark::DoNotOptimize(r.changed.size());
   }
 }
-BENCHMARK(BM_RecalcGridEditCorner)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcGridEditCorner)
+    ->Args({300, 300})
+    ->Args({1'000, 100})
+    ->Args({100, 1'000})
+    ->Unit(benchmark::kMillisecond);
 
 // One batch: 1,000,000 constants in A, 200,000 formulas =A<r>*2 in B.
 void BM_BatchLoadConstantsAndFormulas(benchmark::State& state) {

@@ -1,10 +1,10 @@
 // The recalculation workloads of the engine's speed table, each named by
 // what it does: a 100k chain (full recalculation, an edit of its head,
-// entering it), a 300 x 300 grid of =left+up, 10,000 exact VLOOKUPs into
-// 100k rows (full, an edit of one key), 1,000 two-criteria SUMIFS over 100k
-// rows (full, an edit of one source cell), a column of =A{r}/SUM(A:A)
-// (the load, an edit of column A), a spill of whole columns re-laid on an
-// edit of its source and a chain entered from the top.
+// entering it), a grid of =left+up (300 x 300, 1,000 x 100, 100 x 1,000),
+// 10,000 exact VLOOKUPs into 100k rows (full, an edit of one key), 1,000
+// two-criteria SUMIFS over 100k rows (full, an edit of one source cell), a
+// column of =A{r}/SUM(A:A) (the load, an edit of column A), a spill of whole
+// columns re-laid on an edit of its source and a chain entered from the top.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,15 +50,15 @@ void BM_ChainEnterFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainEnterFormulas)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-Engine grid(std::uint32_t n) {
+Engine grid(std::uint32_t rows, std::uint32_t cols) {
   Engine e;
   e.begin_batch();
   set(e, 0, 0, "1");
   auto name = [](std::uint32_t r, std::uint32_t c) {
     return ast::col_to_letters(c) + std::to_string(r + 1);
   };
-  for (std::uint32_t r = 0; r < n; ++r) {
-    for (std::uint32_t c = 0; c < n; ++c) {
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (std::uint32_t c = 0; c < cols; ++c) {
       if (r == 0 && c == 0) continue;
       std::string f = "=";
       if (r == 0) {
@@ -75,11 +75,17 @@ Engine grid(std::uint32_t n) {
   return e;
 }
 
+// The square grid beside a tall and a wide one of as many cells.
 void BM_GridLeftUpFullRecalc(benchmark::State& state) {
-  Engine e = grid(static_cast<std::uint32_t>(state.range(0)));
+  Engine e = grid(static_cast<std::uint32_t>(state.range(0)),
+                  static_cast<std::uint32_t>(state.range(1)));
   for (auto _ : state) benchmark::DoNotOptimize(e.recalc_all().changed.size());
 }
-BENCHMARK(BM_GridLeftUpFullRecalc)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridLeftUpFullRecalc)
+    ->Args({300, 300})
+    ->Args({1'000, 100})
+    ->Args({100, 1'000})
+    ->Unit(benchmark::kMillisecond);
 
 // A: keys 1..rows shuffled, B: "v<key>"; D1..D<lookups>: =VLOOKUP(C{r},
 // $A$1:$B$rows,2,FALSE) with C the keys looked up.

@@ -613,13 +613,30 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   const RecentScope recent(*this);
   // `waiting` holds the formulas that may change and have not run yet; a
   // formula runs once nothing it reads waits or lies downstream of a waiting
-  // formula. Values of formulas nothing changed stay as they are.
-  graph::FlatSet<CellCoord> root_set, waiting_set, settled, quiet;
+  // formula. Values of formulas nothing changed stay as they are. What the
+  // walk knows of a formula is one entry of `known`, so that each look is
+  // one probe: waiting, settled (it ran) or quiet (nothing it reads,
+  // directly or further up, waits). A settled formula never waits again, and
+  // a waiting one is neither quiet nor settled until it runs.
+  enum class Known : std::uint8_t { Waiting, Settled, Quiet };
+  graph::FlatSet<CellCoord> root_set;
+  graph::FlatMap<CellCoord, Known> known;
+  auto known_as = [&](const CellCoord& x) -> std::optional<Known> {
+    const auto it = known.find(x);
+    if (it == known.end()) return std::nullopt;
+    return it->second;
+  };
   std::vector<CellCoord> waiting;
   std::size_t steps = 0;
   auto wait_for = [&](const CellCoord& d) {
-    if (waiting_set.insert(d)) waiting.push_back(d);
+    const auto [it, fresh] = known.try_emplace(d, Known::Waiting);
+    if (!fresh) {
+      if (it->second == Known::Waiting) return;
+      it->second = Known::Waiting;
+    }
+    waiting.push_back(d);
   };
+  auto waits = [&](const CellCoord& x) { return known_as(x) == Known::Waiting; };
   // A cell whose value comes from a spill, or an anchor (its spill may be
   // read through it): not followed.
   auto spill_bound = [&](const CellCoord& x) {
@@ -632,13 +649,14 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   };
   // The dependents of a changed cell join the wait; one that already ran
   // read the cell too early.
+  std::vector<CellCoord> readers;
   auto changed_from = [&](const CellCoord& c) {
-    const std::vector<CellCoord> readers = graph_.direct_dependents(c);
+    graph_.direct_dependents(c, readers);
     // Every formula of the wait must run, so a wait this long gives up:
     // before the walk, not after it ran kFollowedCells of them.
     if (readers.size() > kFollowedCells) return false;
     for (const CellCoord& d : readers) {
-      if (settled.contains(d)) return false;
+      if (known_as(d) == Known::Settled) return false;
       wait_for(d);
     }
     return true;
@@ -656,8 +674,10 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
       const CellCoord y = stack.back();
       stack.pop_back();
       if (++steps > kFollowSteps) return std::nullopt;
-      if (waiting_set.contains(y)) return true;
-      if (settled.contains(y) || quiet.contains(y)) continue;
+      if (const std::optional<Known> k = known_as(y)) {
+        if (*k == Known::Waiting) return true;
+        continue;
+      }
       if (spill_bound(y)) return std::nullopt;
       const auto list = graph_.precedent_list(y);
       if (!list) continue;  // a constant or an empty cell
@@ -671,7 +691,7 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
     }
     // Nothing above waits, and nothing can join the wait above later: a
     // formula only ever waits as a dependent of one that waited before.
-    for (const CellCoord& y : walked) quiet.insert(y);
+    for (const CellCoord& y : walked) known.try_emplace(y, Known::Quiet);
     return false;
   };
   // Whether every formula c reads has settled; none to give up.
@@ -683,8 +703,10 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
       const auto* one = std::get_if<Precedent::Cell>(&p.v);
       if (!one) continue;  // a missing sheet reads nothing
       const CellCoord& x = one->cell;
-      if (waiting_set.contains(x)) return false;
-      if (settled.contains(x) || quiet.contains(x)) continue;
+      if (const std::optional<Known> k = known_as(x)) {
+        if (*k == Known::Waiting) return false;
+        continue;
+      }
       if (spill_bound(x)) return std::nullopt;
       if (!graph_.is_formula(x)) continue;
       const std::optional<bool> moving = may_change(x);
@@ -718,18 +740,19 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
       }
       if (index >= kFollowedCells) {
         for (const CellCoord& w : waiting) {
-          if (waiting_set.contains(w)) state.rest.push_back(w);
+          if (waits(w)) state.rest.push_back(w);
         }
         return false;
       }
-      const Sheet* s = sheet(c.sheet);
+      Sheet* s = sheet_mut(c.sheet);
       if (!s || (!s->spills().empty() && s->find_spill(c.row, c.col))) return false;
-      std::optional<Computed> out = compute_cell(c);
+      // The entry found for the evaluation is the one its result goes to.
+      Sheet::Entry* entry = s->find_entry(c.row, c.col);
+      std::optional<Computed> out = entry ? compute_entry(c, *s, *entry) : std::nullopt;
       if (!out || out->refused || out->value.is_array()) return false;
       const std::size_t before = state.changed.size();
-      eval_cell(c, std::move(out), index++, state, report);
-      waiting_set.erase(c);
-      settled.insert(c);
+      eval_cell(c, std::move(out), index++, state, report, entry);
+      known[c] = Known::Settled;
       progress = true;
       // A root's new formula may differ in what it shows of itself to its
       // readers (its text, whether it is a formula) even when its value
@@ -743,7 +766,7 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
     // looked at; keep them behind the ones still waiting.
     std::vector<CellCoord> joined;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
-      if (waiting_set.contains(waiting[i])) joined.push_back(waiting[i]);
+      if (waits(waiting[i])) joined.push_back(waiting[i]);
     }
     waiting = std::move(joined);
   }
@@ -779,10 +802,16 @@ std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
   const Sheet* s = sheet(c.sheet);
   if (!s) return std::nullopt;
   const Sheet::Entry* entry = s->find_entry(c.row, c.col);
-  const auto* f = entry ? entry->content.stored_formula() : nullptr;
+  if (!entry) return std::nullopt;
+  return compute_entry(c, *s, *entry);
+}
+
+std::optional<Engine::Computed> Engine::compute_entry(const CellCoord& c, const Sheet& s,
+                                                      const Sheet::Entry& entry) const {
+  const auto* f = entry.content.stored_formula();
   if (!f) return std::nullopt;
   const EvalContext ctx{*this, *registry_, clock_, c};
-  eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
+  eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(s, c), general_paths_);
   return Computed{std::move(out.value), out.refused};
 }
 

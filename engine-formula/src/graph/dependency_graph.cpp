@@ -604,9 +604,14 @@ std::vector<CellCoord> DependencyGraph::sorted_formula_cells() const {
 
 std::vector<CellCoord> DependencyGraph::direct_dependents(const CellCoord& x) const {
   std::vector<CellCoord> out;
+  direct_dependents(x, out);
+  return out;
+}
+
+void DependencyGraph::direct_dependents(const CellCoord& x, std::vector<CellCoord>& out) const {
+  out.clear();
   append_direct_dependents(x, out);
   sort_unique(out);
-  return out;
 }
 
 void DependencyGraph::append_direct_dependents(const CellCoord& x,

@@ -312,7 +312,8 @@ Schedule order_of(const Adjacency& a) {
 // builds the kept order when there is none: later wide edits reuse it.
 constexpr std::size_t kWideAffected = 4096;
 // An affected set of at least this share of every node (1 / n) is put in
-// node order by a pass over the marks rather than by a sort.
+// node order by a pass over the marks rather than by a sort; in an order in
+// cell order, the pass finds the rest of the set as well.
 constexpr std::size_t kMarkScanShare = 16;
 
 }  // namespace
@@ -436,8 +437,35 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
       if (from != nodes.end() && *from == d) add(static_cast<Node>(from - nodes.begin()));
     }
   }
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    for (Node v : a.of(set[i])) add(v);
+  // The closure: by following the successor lists from each member, or,
+  // once the set is a good part of an order in cell order, by one ascending
+  // pass over the marks from the smallest member. Every edge there leads to
+  // a later node, so a member's successors are marked before the pass comes
+  // to them, and the pass lists the set in node order as it goes. Following
+  // the lists of a wide set jumps about the scratch (a row's readers lie a
+  // row's length of nodes further on), where the pass reads it in order.
+  const std::size_t sweep_from = k.in_cell_order ? nodes.size() / kMarkScanShare : SIZE_MAX;
+  std::size_t expanded = 0;
+  for (; expanded < set.size() && set.size() < sweep_from; ++expanded) {
+    for (Node v : a.of(set[expanded])) add(v);
+  }
+  if (expanded < set.size()) {
+    const Node smallest = *std::min_element(set.begin(), set.end());
+    const auto end = static_cast<Node>(nodes.size());
+    set.resize(end - smallest);
+    // Through plain pointers: the compiler cannot tell the set's writes from
+    // the marks and would load every array's address again at each node.
+    std::uint32_t* const mark = k.mark.data();
+    const std::uint32_t* const first = a.first.data();
+    const Node* const succ = a.succ.data();
+    Node* const into = set.data();
+    std::size_t n = 0;
+    for (Node u = smallest; u < end; ++u) {
+      if (mark[u] != gen) continue;
+      into[n++] = u;
+      for (std::uint32_t e = first[u], stop = first[u + 1]; e < stop; ++e) mark[succ[e]] = gen;
+    }
+    set.resize(n);
   }
   if (set.size() == nodes.size()) {
     // Every formula: the full schedule, each cell at its own place.

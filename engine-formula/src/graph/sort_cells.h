@@ -72,7 +72,10 @@ inline void sort_cells(std::vector<CellCoord>& cells) {
 // Sorts and removes repeats. Lists built in order a piece at a time (a laid
 // or freed spill adds its cells as one ascending run, a structural edit its
 // moved cells, then the rewritten ones) come as a few ascending runs, which
-// are merged run by run instead of sorted afresh.
+// are merged run by run instead of sorted afresh. A list of many short runs
+// before one long one (the changed cells of an edit that followed its
+// change a few thousand formulas in the order they ran, then scheduled the
+// rest in cell order) sorts only its head and merges it into the rest.
 inline void sort_unique_cells(std::vector<CellCoord>& cells) {
   std::vector<std::size_t> starts{0};
   bool repeats = false;
@@ -86,7 +89,22 @@ inline void sort_unique_cells(std::vector<CellCoord>& cells) {
   // A list already ascending without repeats (a recalculation's changed
   // cells mostly are) is left as it is.
   if (starts.size() == 1 && !repeats) return;
+  // Where the last ascending run starts.
+  std::size_t last = starts.back();
   if (starts.size() > 64) {
+    last = cells.size() - 1;
+    while (last > 0 && !(cells[last] < cells[last - 1])) --last;
+  }
+  if (last != 0 && last <= cells.size() / 4) {
+    // Merging run by run would move the long run once for every level.
+    std::vector<CellCoord> head(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(last));
+    sort_unique_cells(head);
+    // The head without its repeats, then the run, then the two merged.
+    const auto kept = static_cast<std::ptrdiff_t>(head.size());
+    std::copy(head.begin(), head.end(), cells.begin());
+    cells.erase(cells.begin() + kept, cells.begin() + static_cast<std::ptrdiff_t>(last));
+    std::inplace_merge(cells.begin(), cells.begin() + kept, cells.end());
+  } else if (starts.size() > 64) {
     sort_cells(cells);
   } else {
     starts.push_back(cells.size());

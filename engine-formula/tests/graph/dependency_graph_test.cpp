@@ -84,6 +84,8 @@ TEST(DependencyGraph, SchedulesFromAKeptOrderNameTheirPlacesInIt) {
   std::vector<Case> cases;
   Case chain{"a chain down column A read from row 40", {}, at(40, 0), true};
   Case grid{"a grid of left + up edited at its corner", {}, at(0, 0), true};
+  // The set lies after nodes that are not in it, and starts at a formula.
+  Case inside{"a grid of left + up edited inside it", {}, at(5, 7), true};
   Case upward{"a chain reading the row below", {}, at(60, 0), false};
   for (std::uint32_t r = 1; r < 100; ++r) chain.formulas.push_back({at(r, 0), cell(r - 1, 0)});
   for (std::uint32_t r = 0; r < 12; ++r) {
@@ -94,7 +96,8 @@ TEST(DependencyGraph, SchedulesFromAKeptOrderNameTheirPlacesInIt) {
     }
   }
   for (std::uint32_t r = 0; r < 99; ++r) upward.formulas.push_back({at(r, 0), cell(r + 1, 0)});
-  cases = {chain, grid, upward};
+  inside.formulas = grid.formulas;
+  cases = {chain, grid, inside, upward};
   for (const Case& c : cases) {
     DependencyGraph g;
     std::vector<CellCoord> cells;

@@ -450,6 +450,9 @@ class Engine final : public CellProvider {
   };
   // Evaluates the cell's formula (none for a cell without one).
   std::optional<Computed> compute_cell(const CellCoord& cell) const;
+  // The same from the cell's entry on its sheet, already found.
+  std::optional<Computed> compute_entry(const CellCoord& cell, const Sheet& sheet,
+                                        const Sheet::Entry& entry) const;
   // Settles the waiting cells of a static cycle from `start`, each evaluated
   // with its reads watched: settle(cell, computed) for a cell that read no
   // waiting cell, close(chain, through_spill) for cells that really read each

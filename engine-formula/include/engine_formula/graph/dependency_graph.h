@@ -222,6 +222,9 @@ class DependencyGraph {
   // The formula cells that read `cell` directly (through a cell, a range, or
   // the spill area `cell` anchors), ascending, without repeats.
   std::vector<CellCoord> direct_dependents(const CellCoord& cell) const;
+  // The same into `out` (emptied first), whose room a walk asking of many
+  // cells in turn keeps.
+  void direct_dependents(const CellCoord& cell, std::vector<CellCoord>& out) const;
   // The formula cells that read a cell of the area directly (through a
   // cell or a range meeting it), ascending, without repeats; a few more
   // where a range's block meets the area but the range does not.
