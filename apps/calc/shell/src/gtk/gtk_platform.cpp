@@ -919,6 +919,8 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
   print->folder = folder;
   print->parts.resize(markup.size());
   print->left = markup.size();
+  const int width = std::max(1, gtk_widget_get_allocated_width(GTK_WIDGET(source)));
+  const int height = std::max(1, gtk_widget_get_allocated_height(GTK_WIDGET(source)));
   for (std::size_t i = 0; i < markup.size(); ++i) {
     auto& part = print->parts[i];
     part.markup = std::move(markup[i]);
@@ -934,6 +936,10 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
     g_signal_connect(part.view, "load-changed", G_CALLBACK(part_loaded), print);
     g_signal_connect(part.view, "load-failed", G_CALLBACK(part_load_failed), print);
     g_object_ref_sink(part.view);
+    // The window's size, as if the part were shown there: the pages are laid
+    // out in the same viewport.
+    GtkAllocation size{0, 0, width, height};
+    gtk_widget_size_allocate(GTK_WIDGET(part.view), &size);
   }
   print->done = std::move(done);
   for (auto& part : print->parts) {
