@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sched.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -798,6 +799,15 @@ std::string parts_script(unsigned parts) {
 })())";
 }
 
+// The processors this program may run on (a narrower affinity than the
+// machine's counts, as under taskset or a container's quota of cores).
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 // One export printed in parts; ends itself once every part has answered.
 struct PartsPrint {
   struct Part {
@@ -873,14 +883,24 @@ void part_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   }
 }
 
-gboolean part_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
-  auto* print = static_cast<PartsPrint*>(data);
+// A part that never got to its print: its load failed, or its web process
+// ended before. (Once printing, the print answers for it.)
+void part_not_printed(PartsPrint* print, WebKitWebView* view, std::string failure) {
   for (auto& part : print->parts) {
     if (part.view != view || part.started) continue;
     part.started = true;
-    part_ended(print, std::string(error != nullptr ? error->message : "the pages could not be loaded"));
+    part_ended(print, std::move(failure));
   }
+}
+
+gboolean part_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+  part_not_printed(static_cast<PartsPrint*>(data), view,
+                   error != nullptr ? error->message : "the pages could not be loaded");
   return TRUE;
+}
+
+void part_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  part_not_printed(static_cast<PartsPrint*>(data), view, "the pages' web process ended");
 }
 
 gboolean refuse_part_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -935,6 +955,7 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
     g_signal_connect(part.view, "decide-policy", G_CALLBACK(refuse_part_navigation), nullptr);
     g_signal_connect(part.view, "load-changed", G_CALLBACK(part_loaded), print);
     g_signal_connect(part.view, "load-failed", G_CALLBACK(part_load_failed), print);
+    g_signal_connect(part.view, "web-process-terminated", G_CALLBACK(part_process_ended), print);
     g_object_ref_sink(part.view);
     // The window's size, as if the part were shown there: the pages are laid
     // out in the same viewport.
@@ -958,7 +979,7 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, Prin
     return;
   }
   WebKitWebView* view = it->second->view;
-  const unsigned parts = std::min(kMaxParts, std::thread::hardware_concurrency());
+  const unsigned parts = std::min(kMaxParts, usable_cores());
   if (parts < 2 || impl_->context == nullptr) {
     print_view(view, job, job.path, std::move(done));
     return;
