@@ -8,9 +8,12 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -52,6 +55,16 @@ void share_font_files(QPDFPageDocumentHelper& pages) {
   }
 }
 
+// The process's file-creation mask, read without changing it (umask() would
+// change it for every thread for a moment).
+mode_t process_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
 }  // namespace
 
 std::expected<void, std::string> join_pdfs(const std::vector<Path>& parts, const Path& target) {
@@ -61,6 +74,8 @@ std::expected<void, std::string> join_pdfs(const std::vector<Path>& parts, const
   std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return std::unexpected("the PDF could not be written: " + std::generic_category().message(errno));
+  // The modes of a file the program creates, not the private ones of mkstemp.
+  (void)::fchmod(fd, 0666 & ~process_umask());
   ::close(fd);
   const Path partial = name;
   try {

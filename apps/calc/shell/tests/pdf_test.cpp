@@ -310,6 +310,10 @@ TEST(PdfJoin, JoinsThePartsPagesInOrderOrLeavesTheTargetAsItWas) {
   auto joined = joined_pages(target);
   EXPECT_EQ(joined.texts, (std::vector<std::string>{"a1", "b1", "b2", "b3", "c1"}));
   EXPECT_EQ(joined.font_files, 1u);
+  // made as the program makes files, not private as a temporary one
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(app_common::testing::mode_of(target), 0666u & ~mask);
   ASSERT_TRUE(pdf::join_pdfs({dir / "a.pdf", dir / "d.pdf", dir / "c.pdf"}, dir / "two-fonts.pdf"));
   joined = joined_pages(dir / "two-fonts.pdf");
   EXPECT_EQ(joined.texts, (std::vector<std::string>{"a1", "d1", "c1"}));
