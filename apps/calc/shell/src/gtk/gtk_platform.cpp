@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -297,7 +298,13 @@ GdkPixbuf* icon_pixbuf() {
 
 GtkPlatform::GtkPlatform() : impl_(std::make_unique<Impl>()) {}
 
+namespace {
+void remove_unfinished_parts();
+}  // namespace
+
 GtkPlatform::~GtkPlatform() {
+  // The files of PDF exports still printing in parts when the loop ended.
+  remove_unfinished_parts();
   // Windows still open when the loop ended go without telling anyone.
   sink_ = nullptr;
   for (const std::string& label : window_labels()) destroy_window(label);
@@ -808,6 +815,20 @@ unsigned usable_cores() {
   return std::thread::hardware_concurrency();
 }
 
+// The folders of the exports printing in parts (main thread only).
+std::set<std::string>& unfinished_folders() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
+void remove_unfinished_parts() {
+  for (const std::string& folder : unfinished_folders()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  unfinished_folders().clear();
+}
+
 // One export printed in parts; ends itself once every part has answered.
 struct PartsPrint {
   struct Part {
@@ -833,6 +854,7 @@ struct PartsPrint {
     if (!folder.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(folder, ec);
+      unfinished_folders().erase(folder);
     }
     g_object_unref(source);
   }
@@ -937,6 +959,7 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
   print->source = WEBKIT_WEB_VIEW(g_object_ref(source));
   print->job = job;
   print->folder = folder;
+  unfinished_folders().insert(folder);
   print->parts.resize(markup.size());
   print->left = markup.size();
   const int width = std::max(1, gtk_widget_get_allocated_width(GTK_WIDGET(source)));
