@@ -10,9 +10,10 @@ Run under a virtual display and a private session bus:
 Each round opens the workbook in a fresh program, shows the print page
 (Ctrl+P) and runs the File view's Export PDF…: the figure is the time from
 that key press to the save dialog plus the time from answering the dialog
-to a complete PDF (pdfinfo reads it); the pages are drawn, laid out and
-printed into a private file while the dialog is open, as far as the typing
-of the path leaves time. The peer does the same work: LibreOffice, started
+to a complete PDF (pdfinfo reads it); the pages are drawn and printed into
+a private file while the dialog is open, as far as the typing of the path
+leaves time (a long sheet's pages in parts, in several web views at once,
+their PDFs joined). The peer does the same work: LibreOffice, started
 headless on a private pipe and profile (stopped by its process id), loads
 the same file untimed, and its PDF filter's export of the loaded document
 (`storeToURL` with "calc_pdf_Export") is timed, a fresh load for each
@@ -73,12 +74,22 @@ def poll(fn, what, timeout):
         time.sleep(0.02)
 
 
-def ours(program, source, rounds, keep=None, dialog_time=None):
+def written_somewhere(folder, name):
+    """The newest complete PDF named `name` under `folder`, or None."""
+    found = [os.path.join(d, name) for d, _, files in os.walk(folder) if name in files]
+    found = [f for f in found if pdf_pages(f)]
+    return max(found, key=os.path.getmtime) if found else None
+
+
+def ours(program, source, rounds, keep=None, dialog_time=None, at_once=False):
     times = []
     for i in range(rounds):
         artifacts = tempfile.mkdtemp(prefix="pdf-export-")
         h = pt.Harness(os.path.abspath(program), artifacts, f"round{i}")
+        here = os.getcwd()
         try:
+            # the save dialog offers the program's working folder
+            os.chdir(artifacts)
             h.start()
             folder = os.path.join(h.home, "files")
             os.makedirs(folder)
@@ -95,12 +106,16 @@ def ours(program, source, rounds, keep=None, dialog_time=None):
             laid_out = seen - start
             target = os.path.join(folder, "rows.pdf")
             h.focus(dialog)
-            h.key("ctrl+a")
-            h.type(target)
+            if not at_once:
+                h.key("ctrl+a")
+                h.type(target)
             if dialog_time is not None:
                 time.sleep(max(0.0, seen + dialog_time - time.monotonic()))
             start = time.monotonic()
             h.key("Return")
+            if at_once:
+                # the offered name in the folder the dialog offers
+                target = poll(lambda: written_somewhere(artifacts, "rows.pdf"), "the PDF", 120)
             pages = poll(lambda: pdf_pages(target), "the PDF", 300)
             printed = time.monotonic() - start
             times.append(laid_out + printed)
@@ -109,6 +124,7 @@ def ours(program, source, rounds, keep=None, dialog_time=None):
             print(f"round {i}: {laid_out + printed:.2f} s ({laid_out:.2f} s to the dialog, {printed:.2f} s printing), {pages} pages")
         finally:
             h.stop()
+            os.chdir(here)
             shutil.rmtree(artifacts, ignore_errors=True)
     return times
 
@@ -158,6 +174,8 @@ def main():
     p.add_argument("--no-libreoffice", action="store_true")
     p.add_argument("--rows", type=int, default=ROWS, help="a smaller sheet for quick comparisons")
     p.add_argument("--keep-pdf", metavar="PATH", help="copy the first round's PDF here (to compare pages with pdftotext)")
+    p.add_argument("--at-once", action="store_true",
+                   help="answer the save dialog as soon as it shows, with the name and folder it offers, instead of typing the path")
     p.add_argument("--dialog-time", type=float, metavar="S",
                    help="answer the save dialog S seconds after it shows, as a user who looks at it would (default: as soon as the path is typed)")
     a = p.parse_args()
@@ -165,7 +183,7 @@ def main():
     try:
         source = os.path.join(folder, "rows.xlsx")
         workbook(source, a.rows)
-        mine = ours(a.program, source, a.rounds, a.keep_pdf, a.dialog_time)
+        mine = ours(a.program, source, a.rounds, a.keep_pdf, a.dialog_time, a.at_once)
         print(f"BM_PdfExport/{a.rows}x{COLS}: median {statistics.median(mine):.2f} s (aim <= {AIM_S:.0f} s)")
         if not a.no_libreoffice:
             # A first export warms the filter up and is not counted.

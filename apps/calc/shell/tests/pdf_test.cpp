@@ -2,16 +2,23 @@
 // print they ask for, and the texts of each failure.
 #include "calc_shell/pdf.h"
 
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "calc_shell/pdf_join.h"
 #include "command_app.h"
 #include "mobile_plugin/plugin.h"
 #include "support/temp_dir.h"
@@ -225,6 +232,115 @@ TEST_F(PdfFixture, PrintWindowGivesUpWhenThePrintNeverAnswers) {
   waiter.join();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), "printing to PDF timed out");
+}
+
+// A PDF of one page a text, each page's content "BT (text) Tj ET" in a font
+// whose embedded file holds `font` (one file, shared by the pages), the
+// offsets of its objects counted as it is written.
+std::string tiny_pdf(const std::vector<std::string>& texts, const std::string& font = "font bytes") {
+  std::vector<std::string> objects;
+  std::string kids;
+  const std::size_t n = texts.size();
+  const std::size_t descriptor = 3 + 2 * n;
+  for (std::size_t i = 0; i < n; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string content = "BT /F1 12 Tf 72 720 Td (" + texts[i] + ") Tj ET";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(4 + 2 * i) +
+                      " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /TrueType /BaseFont /Tiny /FontDescriptor " +
+                      std::to_string(descriptor) + " 0 R >> >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  objects.push_back("<< /Type /FontDescriptor /FontName /Tiny /FontFile2 " + std::to_string(descriptor + 1) + " 0 R >>");
+  objects.push_back("<< /Length " + std::to_string(font.size()) + " >>\nstream\n" + font + "\nendstream");
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// The text each page of `path` shows, in page order, and how many distinct
+// font files its pages' fonts embed.
+struct Joined {
+  std::vector<std::string> texts;
+  std::size_t font_files = 0;
+};
+Joined joined_pages(const Path& path) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  Joined out;
+  std::set<QPDFObjGen> files;
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    const auto data = page.getObjectHandle().getKey("/Contents").getStreamData(qpdf_dl_generalized);
+    const std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    const auto open = content.find('('), close = content.find(')');
+    out.texts.push_back(open == std::string::npos || close == std::string::npos ? "" : content.substr(open + 1, close - open - 1));
+    auto font = page.getObjectHandle().getKey("/Resources").getKey("/Font").getKey("/F1");
+    files.insert(font.getKey("/FontDescriptor").getKey("/FontFile2").getObjGen());
+  }
+  out.font_files = files.size();
+  return out;
+}
+
+TEST(PdfJoin, JoinsThePartsPagesInOrderOrLeavesTheTargetAsItWas) {
+  app_common::testing::TempDir dir;
+  app_common::testing::write_file(dir / "a.pdf", tiny_pdf({"a1"}));
+  app_common::testing::write_file(dir / "b.pdf", tiny_pdf({"b1", "b2", "b3"}));
+  app_common::testing::write_file(dir / "c.pdf", tiny_pdf({"c1"}));
+  app_common::testing::write_file(dir / "broken.pdf", "%PDF-1.4\nnot a PDF after all\n");
+  app_common::testing::write_file(dir / "d.pdf", tiny_pdf({"d1"}, "another font"));
+  const Path target = dir / "out.pdf";
+
+  // The pages in order; the parts' one font file embedded once, a font
+  // file of other bytes beside it.
+  ASSERT_TRUE(pdf::join_pdfs({dir / "a.pdf", dir / "b.pdf", dir / "c.pdf"}, target));
+  auto joined = joined_pages(target);
+  EXPECT_EQ(joined.texts, (std::vector<std::string>{"a1", "b1", "b2", "b3", "c1"}));
+  EXPECT_EQ(joined.font_files, 1u);
+  // made as the program makes files, not private as a temporary one
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(app_common::testing::mode_of(target), 0666u & ~mask);
+  ASSERT_TRUE(pdf::join_pdfs({dir / "a.pdf", dir / "d.pdf", dir / "c.pdf"}, dir / "two-fonts.pdf"));
+  joined = joined_pages(dir / "two-fonts.pdf");
+  EXPECT_EQ(joined.texts, (std::vector<std::string>{"a1", "d1", "c1"}));
+  EXPECT_EQ(joined.font_files, 2u);
+  // One part alone is that part.
+  ASSERT_TRUE(pdf::join_pdfs({dir / "b.pdf"}, dir / "one.pdf"));
+  EXPECT_EQ(joined_pages(dir / "one.pdf").texts, (std::vector<std::string>{"b1", "b2", "b3"}));
+
+  // A part that cannot be read, one that is missing, none at all, a target
+  // that cannot be made: an error, the target as it was, nothing left beside it.
+  const std::string before = app_common::testing::read_file(target);
+  const auto listed = [&] { return app_common::testing::listing(dir.path()); };
+  const auto files = listed();
+  struct Case {
+    std::vector<Path> parts;
+    Path target;
+  };
+  for (const Case& c : std::vector<Case>{{{dir / "a.pdf", dir / "broken.pdf"}, target},
+                                         {{dir / "a.pdf", dir / "gone.pdf"}, target},
+                                         {{}, target},
+                                         {{dir / "a.pdf"}, dir / "no-folder" / "out.pdf"}}) {
+    auto failed = pdf::join_pdfs(c.parts, c.target);
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().empty());
+    EXPECT_EQ(app_common::testing::read_file(target), before);
+    EXPECT_EQ(listed(), files);
+  }
 }
 
 }  // namespace

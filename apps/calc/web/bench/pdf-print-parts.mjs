@@ -6,7 +6,10 @@
 // not painted, painted without glyphs, a page row's cells on one line, every
 // text twice) and the figure is the web process's CPU time for the print
 // (its median over the rounds, the variants interleaved), steadier than the
-// wall clock on a busy machine. Needs a display and a session bus:
+// wall clock on a busy machine. "parts" prints the pages as Export PDF prints
+// a long sheet: a quarter of them in each of four views at once, the CPU
+// time summed over the four web processes and the wall clock the longest
+// part's. Needs a display and a session bus:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- node bench/pdf-print-parts.mjs [--rounds N] [--rows N] [variant…]
 import { build } from 'vite';
 import { execFileSync, spawn } from 'node:child_process';
@@ -16,7 +19,8 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { webRoot } from '../tests/browser/harness.mjs';
 
-const VARIANTS = ['pages', 'no-text', 'text-hidden', 'text-not-drawn', 'row-lines', 'double-text'];
+const VARIANTS = ['pages', 'no-text', 'text-hidden', 'text-not-drawn', 'row-lines', 'double-text', 'parts'];
+const PARTS = 4;
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const i = args.indexOf(name);
@@ -56,10 +60,9 @@ try {
     return line ? Number(line.trim().split(/\s+/)[0]) : null;
   };
 
-  const round = (variant) =>
+  const one = (variant, part, pdf) =>
     new Promise((resolve, reject) => {
-      const pdf = join(work, `${variant}.pdf`);
-      const uri = `${pathToFileURL(join(work, 'page.html'))}?variant=${variant}&rows=${rows}`;
+      const uri = `${pathToFileURL(join(work, 'page.html'))}?variant=${variant}&rows=${rows}&part=${part}`;
       let web = null;
       let before = 0;
       let text = '';
@@ -83,13 +86,19 @@ try {
         child.on('exit', () => reject(new Error(`the view ended: ${text}`)));
       }
     });
+  const round = async (variant) => {
+    if (variant !== 'parts') return one(variant, '0/1', join(work, `${variant}.pdf`));
+    const parts = await Promise.all(Array.from({ length: PARTS }, (_, i) => one('pages', `${i}/${PARTS}`, join(work, `part${i}.pdf`))));
+    const sum = (f) => parts.reduce((a, p) => a + f(p), 0);
+    return { cpu: sum((p) => p.cpu), wall: Math.max(...parts.map((p) => p.wall)), pages: parts[0].pages, bytes: 0, pdf: parts.map((p) => p.pdf) };
+  };
 
   const results = Object.fromEntries(variants.map((v) => [v, []]));
   let pages = 0;
   for (let i = 0; i < rounds; i++)
     for (const v of variants) {
       const r = await round(v);
-      r.bytes = statSync(r.pdf).size;
+      r.bytes = [r.pdf].flat().reduce((a, f) => a + statSync(f).size, 0);
       pages = r.pages;
       results[v].push(r);
     }

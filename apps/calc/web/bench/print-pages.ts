@@ -30,7 +30,12 @@ const measure = (text: string, font: string) => {
 };
 const options = defaultPrintOptions();
 const job = printDocument([layoutPart(source, null, {})!], options, { file: 'rows.xlsx', date: '1/1/2027', time: '12:00', measure });
-const root = mountPrintRoot(job, Array.from({ length: job.pageCount }, (_, i) => i + 1));
+// "part=I/N": only the I-th of N equal shares of the pages, as Export PDF
+// hands a long sheet's pages to N views that print at once
+const [share, shares] = (query.get('part') ?? '0/1').split('/').map(Number);
+const all = Array.from({ length: job.pageCount }, (_, i) => i + 1);
+const size = Math.ceil(all.length / shares);
+const root = mountPrintRoot(job, all.slice(share * size, (share + 1) * size));
 
 const runs = () => [...root.querySelectorAll<HTMLElement>('.mv-run')];
 const rule = (css: string) => {

@@ -3,16 +3,24 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sched.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "calc_shell/assets.h"
 #include "calc_shell/config.h"
 #include "calc_shell/origin.h"
+#include "calc_shell/pdf_join.h"
 
 namespace calc_shell {
 
@@ -290,7 +298,13 @@ GdkPixbuf* icon_pixbuf() {
 
 GtkPlatform::GtkPlatform() : impl_(std::make_unique<Impl>()) {}
 
+namespace {
+void remove_unfinished_parts();
+}  // namespace
+
 GtkPlatform::~GtkPlatform() {
+  // The files of PDF exports still printing in parts when the loop ended.
+  remove_unfinished_parts();
   // Windows still open when the loop ended go without telling anyone.
   sink_ = nullptr;
   for (const std::string& label : window_labels()) destroy_window(label);
@@ -688,15 +702,15 @@ bool GtkPlatform::print_dialog(const std::string& label) {
   return true;
 }
 
-void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job,
-                               std::function<void(std::optional<std::string>)> done) {
-  auto it = impl_->windows.find(label);
-  if (it == impl_->windows.end()) {
-    done("no window " + label);
-    return;
-  }
+namespace {
+
+using PrintDone = std::function<void(std::optional<std::string>)>;
+
+// Prints `view` into the PDF file `path` on `job`'s paper without margins;
+// `done` gets nothing, or the failure's text.
+void print_view(WebKitWebView* view, const PdfJob& job, const std::string& path, PrintDone done) {
   GError* error = nullptr;
-  char* uri = g_filename_to_uri(job.path.c_str(), nullptr, &error);
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
   if (uri == nullptr) {
     std::string message = error != nullptr ? error->message : "not an absolute path";
     g_clear_error(&error);
@@ -720,14 +734,14 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job,
   gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
-  WebKitPrintOperation* op = webkit_print_operation_new(it->second->view);
+  WebKitPrintOperation* op = webkit_print_operation_new(view);
   webkit_print_operation_set_print_settings(op, settings);
   webkit_print_operation_set_page_setup(op, setup);
   g_object_unref(settings);
   g_object_unref(setup);
   // One answer: "failed" comes before "finished" when printing fails.
   struct Pending {
-    std::function<void(std::optional<std::string>)> done;
+    PrintDone done;
     std::optional<std::string> failure;
   };
   auto* pending = new Pending{std::move(done), std::nullopt};
@@ -742,6 +756,294 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job,
                    }),
                    pending);
   webkit_print_operation_print(op);
+}
+
+// A long export's pages print in several web processes at once: WebKit
+// prints a page's text lines on one thread, at a cost per line, so a sheet
+// of thousands of rows spends most of its export there. The pages the page
+// has mounted in its print root are handed as markup, in a few parts, to
+// views of their own (in no window: nothing shows them, and no
+// accessibility client walks their text), each printing its part into a
+// file of its own, and the files are joined. Each part is at least
+// kMinPartPages pages, since a view's process costs about as much to start
+// as a few pages to print. The page leaves pages enough for two parts out
+// of its own layout, since its own view prints them only when the parts
+// fail.
+constexpr int kMinPartPages = 8;
+constexpr unsigned kMaxParts = 4;
+
+// The parts' markup, as a list of texts, or null when the window has no
+// print root or too few pages for two parts. Each part is a document of its
+// own: the root's style sheets, its share of the pages, the page's language
+// and title (the PDF's title), and a policy that lets it load nothing but
+// its inline pictures. The markup is the browser's own serialization of the
+// root's nodes, so workbook text stays text; the parts run no script.
+std::string parts_script(unsigned parts) {
+  return R"((() => {
+  const root = document.getElementById('molvane-print-root');
+  if (!root) return null;
+  const kids = Array.from(root.children);
+  const pages = kids.filter((e) => e.localName !== 'style');
+  const n = Math.min()" + std::to_string(parts) + R"(, Math.floor(pages.length / )" + std::to_string(kMinPartPages) + R"());
+  if (n < 2) return null;
+  const html = document.createElement('html');
+  if (document.documentElement.lang) html.lang = document.documentElement.lang;
+  const part = document.createElement('div');
+  part.id = root.id;
+  const title = document.createElement('title');
+  title.textContent = document.title;
+  const open = '<!DOCTYPE html>' + html.outerHTML.replace('</html>', '') +
+    '<head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="default-src \'none\'; img-src data:; style-src \'unsafe-inline\'">' +
+    title.outerHTML + '</head><body>' +
+    part.outerHTML.replace(/<\/div>$/, '') +
+    kids.filter((e) => e.localName === 'style').map((e) => e.outerHTML).join('');
+  const out = [];
+  for (let i = 0; i < n; i++) {
+    const from = Math.floor((i * pages.length) / n), to = Math.floor(((i + 1) * pages.length) / n);
+    out.push(open + pages.slice(from, to).map((p) => p.outerHTML).join('') + '</div></body></html>');
+  }
+  return out;
+})())";
+}
+
+// The processors this program may run on (a narrower affinity than the
+// machine's counts, as under taskset or a container's quota of cores).
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+// The folders of the exports printing in parts (main thread only).
+std::set<std::string>& unfinished_folders() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
+void remove_unfinished_parts() {
+  for (const std::string& folder : unfinished_folders()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  unfinished_folders().clear();
+}
+
+// One export printed in parts; ends itself once every part has answered.
+struct PartsPrint {
+  struct Part {
+    WebKitWebView* view = nullptr;
+    std::string markup;  // until it is handed to the view
+    std::string file;
+    bool started = false;
+  };
+  WebKitWebView* source = nullptr;  // the window's view, held for the fall-back print
+  PdfJob job;
+  PrintDone done;
+  std::string folder;
+  std::vector<Part> parts;
+  std::size_t left = 0;
+  std::optional<std::string> failure;
+
+  ~PartsPrint() {
+    for (Part& part : parts)
+      if (part.view != nullptr) {
+        gtk_widget_destroy(GTK_WIDGET(part.view));
+        g_object_unref(part.view);
+      }
+    if (!folder.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+      unfinished_folders().erase(folder);
+    }
+    g_object_unref(source);
+  }
+};
+
+// The end of one part. Once all have ended the files are joined into the
+// job's file; when a part or the join failed the window's own view prints
+// the whole job instead, so that a failure reads as the print's own.
+void part_ended(PartsPrint* print, std::optional<std::string> failure) {
+  if (failure && !print->failure) print->failure = std::move(failure);
+  if (--print->left != 0) return;
+  // Ended from an idle, never inside a signal of a view being destroyed.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        std::unique_ptr<PartsPrint> print(static_cast<PartsPrint*>(data));
+        std::optional<std::string> failure = std::move(print->failure);
+        if (!failure) {
+          std::vector<Path> files;
+          for (const auto& part : print->parts) files.emplace_back(part.file);
+          if (auto joined = pdf::join_pdfs(files, print->job.path); !joined) failure = joined.error();
+        }
+        if (!failure) {
+          print->done(std::nullopt);
+          return G_SOURCE_REMOVE;
+        }
+        g_object_ref(print->source);
+        WebKitWebView* source = print->source;
+        PdfJob job = print->job;
+        PrintDone done = std::move(print->done);
+        print.reset();
+        print_view(source, job, job.path, std::move(done));
+        g_object_unref(source);
+        return G_SOURCE_REMOVE;
+      },
+      print, nullptr);
+}
+
+void part_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* print = static_cast<PartsPrint*>(data);
+  for (auto& part : print->parts) {
+    if (part.view != view || part.started) continue;
+    part.started = true;
+    print_view(view, print->job, part.file, [print](std::optional<std::string> failure) {
+      part_ended(print, std::move(failure));
+    });
+  }
+}
+
+// A part that never got to its print: its load failed, or its web process
+// ended before. (Once printing, the print answers for it.)
+void part_not_printed(PartsPrint* print, WebKitWebView* view, std::string failure) {
+  for (auto& part : print->parts) {
+    if (part.view != view || part.started) continue;
+    part.started = true;
+    part_ended(print, std::move(failure));
+  }
+}
+
+gboolean part_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+  part_not_printed(static_cast<PartsPrint*>(data), view,
+                   error != nullptr ? error->message : "the pages could not be loaded");
+  return TRUE;
+}
+
+void part_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  part_not_printed(static_cast<PartsPrint*>(data), view, "the pages' web process ended");
+}
+
+gboolean refuse_part_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer) {
+  // A part loads its markup and nothing after it, and opens no window.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri != nullptr && std::string_view(uri) == "about:blank") return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// Starts the parts of `markup` in views of their own; false when none could
+// start (nothing is left behind then).
+bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob& job, std::vector<std::string> markup,
+                 PrintDone& done) {
+  std::string folder;
+  {
+    GError* error = nullptr;
+    char* made = g_dir_make_tmp("molvane-print-XXXXXX", &error);
+    if (made == nullptr) {
+      g_clear_error(&error);
+      return false;
+    }
+    folder = made;
+    g_free(made);
+  }
+  auto* print = new PartsPrint;
+  print->source = WEBKIT_WEB_VIEW(g_object_ref(source));
+  print->job = job;
+  print->folder = folder;
+  unfinished_folders().insert(folder);
+  print->parts.resize(markup.size());
+  print->left = markup.size();
+  const int width = std::max(1, gtk_widget_get_allocated_width(GTK_WIDGET(source)));
+  const int height = std::max(1, gtk_widget_get_allocated_height(GTK_WIDGET(source)));
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    auto& part = print->parts[i];
+    part.markup = std::move(markup[i]);
+    part.file = folder + "/part" + std::to_string(i) + ".pdf";
+    // Not related to the window's view: each part gets a web process of its own.
+    part.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(part.view);
+    webkit_settings_set_enable_javascript(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    g_signal_connect(part.view, "decide-policy", G_CALLBACK(refuse_part_navigation), nullptr);
+    g_signal_connect(part.view, "load-changed", G_CALLBACK(part_loaded), print);
+    g_signal_connect(part.view, "load-failed", G_CALLBACK(part_load_failed), print);
+    g_signal_connect(part.view, "web-process-terminated", G_CALLBACK(part_process_ended), print);
+    g_object_ref_sink(part.view);
+    // The window's size, as if the part were shown there: the pages are laid
+    // out in the same viewport.
+    GtkAllocation size{0, 0, width, height};
+    gtk_widget_size_allocate(GTK_WIDGET(part.view), &size);
+  }
+  print->done = std::move(done);
+  for (auto& part : print->parts) {
+    webkit_web_view_load_html(part.view, part.markup.c_str(), "about:blank");
+    std::string().swap(part.markup);
+  }
+  return true;
+}
+
+}  // namespace
+
+void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, PrintDone done) {
+  auto it = impl_->windows.find(label);
+  if (it == impl_->windows.end()) {
+    done("no window " + label);
+    return;
+  }
+  WebKitWebView* view = it->second->view;
+  const unsigned parts = std::min(kMaxParts, usable_cores());
+  if (parts < 2 || impl_->context == nullptr) {
+    print_view(view, job, job.path, std::move(done));
+    return;
+  }
+  const std::string script = parts_script(parts);
+  struct Asked {
+    WebKitWebView* view;
+    WebKitWebContext* context;
+    PdfJob job;
+    PrintDone done;
+  };
+  auto* asked = new Asked{WEBKIT_WEB_VIEW(g_object_ref(view)), WEBKIT_WEB_CONTEXT(g_object_ref(impl_->context)), job,
+                          std::move(done)};
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Asked> a(static_cast<Asked*>(data));
+        std::vector<std::string> markup;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr)) {
+          if (jsc_value_is_array(value)) {
+            for (guint i = 0;; ++i) {
+              JSCValue* item = jsc_value_object_get_property_at_index(value, i);
+              const bool text = jsc_value_is_string(item);
+              if (text) {
+                char* s = jsc_value_to_string(item);
+                markup.emplace_back(s);
+                g_free(s);
+              }
+              g_object_unref(item);
+              if (!text) break;
+            }
+          }
+          g_object_unref(value);
+        }
+        // Without parts (a short job, or the script failed) the view prints it all.
+        if (markup.size() < 2 || !start_parts(a->view, a->context, a->job, std::move(markup), a->done))
+          print_view(a->view, a->job, a->job.path, std::move(a->done));
+        g_object_unref(a->view);
+        g_object_unref(a->context);
+      },
+      asked);
 }
 
 }  // namespace calc_shell

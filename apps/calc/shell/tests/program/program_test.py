@@ -15,6 +15,7 @@ program).
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -739,9 +740,12 @@ def a_pressed_ribbon_button_leaves_no_tooltip_over_its_dialog(h):
         raise Failure(f"a tooltip stands under the pressed button, over its dialog ({black} black pixels)")
 
 
-# A sheet of 130 rows of the default height: 48 rows fit the printable height
-# of A4 portrait with normal margins, so it prints on three pages.
-PDF_ROWS = 130
+# A sheet of 1,200 rows of the default height: 48 rows fit the printable
+# height of A4 portrait with normal margins, so it prints on 25 pages, enough
+# for the export to print them in several parts that are joined.
+PDF_ROWS = 1200
+ROWS_PER_PAGE = 48
+PDF_PAGES = -(-PDF_ROWS // ROWS_PER_PAGE)
 
 
 def write_pages_fixture(path):
@@ -755,7 +759,7 @@ def write_pages_fixture(path):
 
 
 def ask_for_pdf_export(h):
-    """The three-page workbook opened from a folder of the home; Ctrl+P and
+    """The 25-page workbook opened from a folder of the home; Ctrl+P and
     the print page's Export PDF…. Answers the folder."""
     folder = os.path.join(h.home, "files")
     os.makedirs(folder)
@@ -772,11 +776,12 @@ def ask_for_pdf_export(h):
     return folder
 
 
-def exported_pdf_of_a_three_page_sheet(h):
-    """A workbook of 130 rows opens; Ctrl+P shows the print page of the File
+def exported_pdf_of_a_long_sheet(h):
+    """A workbook of 1,200 rows opens; Ctrl+P shows the print page of the File
     view, and its Export PDF… item asks for a file in the desktop's own save
     dialog and writes the PDF through the program's back end: pdfinfo counts
-    three pages and pdftotext finds the first and last rows on them."""
+    25 pages and pdftotext finds each page's rows on it, in order, across the
+    places where the parts printed apart were joined."""
     folder = ask_for_pdf_export(h)
     target = os.path.join(folder, "pages.pdf")
     h.save_as("Export PDF", target, "export-dialog")
@@ -790,16 +795,18 @@ def exported_pdf_of_a_three_page_sheet(h):
     info = h.until(written, "the PDF to be written", WINDOW_TIMEOUT)
     shutil.copyfile(target, os.path.join(h.artifacts, "exported.pdf"))
     pages = [int(l.split()[-1]) for l in info.splitlines() if l.startswith("Pages:")]
-    if pages != [3]:
-        raise Failure(f"the PDF has {pages} pages, not 3")
-    texts = []
-    for page in (1, 2, 3):
-        r = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), target, "-"], capture_output=True, text=True, timeout=STEP_TIMEOUT)
-        texts.append(r.stdout)
-    wants = [(0, "Row 1\n"), (2, "1300"), (2, f"Row {PDF_ROWS}")]
-    missing = [f"{want!r} on page {i + 1}" for i, want in wants if want not in texts[i]]
-    if "Row 49" in texts[0]:
-        missing.append("row 49 is on the first page")
+    if pages != [PDF_PAGES]:
+        raise Failure(f"the PDF has {pages} pages, not {PDF_PAGES}")
+    r = subprocess.run(["pdftotext", "-layout", target, "-"], capture_output=True, text=True, timeout=STEP_TIMEOUT)
+    texts = r.stdout.split("\f")
+    missing = []
+    for page in range(PDF_PAGES):
+        rows = set(re.findall(r"Row (\d+)\b", texts[page])) if page < len(texts) else set()
+        first, last = page * ROWS_PER_PAGE + 1, min(PDF_ROWS, (page + 1) * ROWS_PER_PAGE)
+        if rows != {str(n) for n in range(first, last + 1)}:
+            missing.append(f"rows {first}–{last} on page {page + 1}")
+    if f"{PDF_ROWS * 10}" not in texts[PDF_PAGES - 1]:
+        missing.append(f"{PDF_ROWS * 10} on the last page")
     if missing:
         raise Failure("the PDF lacks " + ", ".join(missing))
     h.screen("exported")
@@ -973,7 +980,7 @@ GROUPS = {
         a_pressed_ribbon_button_leaves_no_tooltip_over_its_dialog,
     ],
     "pdf": [
-        exported_pdf_of_a_three_page_sheet,
+        exported_pdf_of_a_long_sheet,
         a_cancelled_pdf_export_leaves_no_file,
         a_pdf_export_into_a_place_no_file_can_be_made_fails,
     ],

@@ -20,9 +20,12 @@ export function chosenPages(doc: PrintDocument, pages?: number[]): number[] {
 
 // On screen the pages are laid out but neither shown nor reachable (a box of
 // no size, hidden): laid out while the save or print dialog is open, the
-// print keeps much of that layout instead of doing all of it at once.
+// print keeps much of that layout instead of doing all of it at once. Pages
+// the shell prints elsewhere are not laid out on screen at all.
+const UNLAID = 'mv-print-unlaid';
 const ROOT_CSS = [
   `#${PRINT_ROOT_ID} { position: fixed; left: 0; top: 0; width: 0; height: 0; overflow: hidden; visibility: hidden; pointer-events: none; contain: strict; }`,
+  `@media not print { #${PRINT_ROOT_ID}.${UNLAID} { display: none; } }`,
   '@media print {',
   `  html, body { height: auto !important; min-height: 0 !important; margin: 0 !important; padding: 0 !important; overflow: visible !important; background: #fff !important; }`,
   `  body > *:not(#${PRINT_ROOT_ID}) { display: none !important; }`,
@@ -51,9 +54,10 @@ function newRoot(css: string, doc: Document): HTMLElement {
   return root;
 }
 
-/** Mounts the chosen pages, replacing an earlier print root and its timer. */
-export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Document = document): HTMLElement {
+/** Mounts the chosen pages, replacing an earlier print root and its timer; `laidOut` false keeps them out of the screen's layout. */
+export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Document = document, laidOut = true): HTMLElement {
   const root = newRoot(`${ROOT_CSS}\n${job.css}`, doc);
+  if (!laidOut) root.classList.add(UNLAID);
   for (const n of pages) root.appendChild(toDom(drawPage(job.page(n - 1)), doc));
   doc.body.appendChild(root);
   return root;
@@ -117,6 +121,16 @@ export function picturesLoaded(root: Element, ms: number): Promise<void> {
 const PICTURE_WAIT_MS = 3000;
 
 /**
+ * From this many pages on the desktop shell prints an export in parts, each
+ * in a web view of its own from the pages' markup, and joins the parts: the
+ * window's own view prints them only when that fails. Such pages are not laid
+ * out here (that would only delay the word that they are ready, and take this
+ * page's thread while the parts print), and the word comes once they are
+ * mounted, since each part waits for its own pictures.
+ */
+export const PRINTED_IN_PARTS_FROM = 16;
+
+/**
  * A PDF of the pages through the shell: the file's name, or null when the
  * user cancelled. The save dialog is asked for first and the pages are drawn
  * and mounted while it opens; once they are laid out and their pictures have
@@ -135,10 +149,11 @@ export async function exportPages(job: PrintDocument, pages: number[], name: str
   const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn)).finally(() => (answered = true));
   let failure: { error: unknown } | null = null;
   let root: HTMLElement | null = null;
+  const inParts = pages.length >= PRINTED_IN_PARTS_FROM;
   try {
+    root = mountPrintRoot(job, pages, doc, !inParts);
     // laid out now, in this task, while the dialog opens: before the print
-    root = mountPrintRoot(job, pages, doc);
-    void root.offsetHeight;
+    if (!inParts) void root.offsetHeight;
   } catch (error) {
     failure = { error };
     // what prints then hides the window's own content
@@ -146,7 +161,7 @@ export async function exportPages(job: PrintDocument, pages: number[], name: str
   }
   if (root && backend.pdfPagesReady) {
     const ready = backend.pdfPagesReady.bind(backend);
-    void picturesLoaded(root, PICTURE_WAIT_MS).then(() => answered || ready());
+    void (inParts ? Promise.resolve() : picturesLoaded(root, PICTURE_WAIT_MS)).then(() => answered || ready());
   }
   try {
     const answer = await asked;

@@ -7,7 +7,7 @@ import { layoutPart, type SheetSource } from '../../src/print/table';
 import { printDocument, pageLines } from '../../src/print/document';
 import { ATTRS, SVG_ATTRS, SVG_TAGS, TAGS, textsOf, toDom, type PNode } from '../../src/print/node';
 import { drawPage } from '../../src/print/layers';
-import { exportPages, picturesLoaded, PRINT_ROOT_ID, type PrintBackend } from '../../src/print/output';
+import { exportPages, picturesLoaded, PRINT_ROOT_ID, PRINTED_IN_PARTS_FROM, type PrintBackend } from '../../src/print/output';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
@@ -525,10 +525,16 @@ describe('measuring a long sheet', () => {
 describe('exporting a PDF', () => {
   /** A document of plain elements: ids, children, text, removal. */
   function fakeDocument() {
-    type El = { tag: string; id: string; children: El[]; textContent: string; parent: El | null; style: { setProperty: () => void }; setAttribute: () => void; appendChild: (c: El) => void; remove: () => void; querySelectorAll: (tag: string) => El[] };
+    type El = { tag: string; id: string; children: El[]; textContent: string; parent: El | null; classes: string[]; classList: { add: (c: string) => void }; readonly offsetHeight: number; style: { setProperty: () => void }; setAttribute: () => void; appendChild: (c: El) => void; remove: () => void; querySelectorAll: (tag: string) => El[] };
+    let layouts = 0;
     const make = (tag: string): El => {
       const el: El = {
-        tag, id: '', children: [], textContent: '', parent: null,
+        tag, id: '', children: [], textContent: '', parent: null, classes: [],
+        classList: { add: (c) => el.classes.push(c) },
+        get offsetHeight() {
+          layouts++;
+          return 0;
+        },
         style: { setProperty: () => {} },
         setAttribute: () => {},
         appendChild: (c) => (el.children.push(c), (c.parent = el)),
@@ -543,6 +549,8 @@ describe('exporting a PDF', () => {
     return {
       doc: doc as unknown as Document,
       pagesMounted: () => (root() ? root()!.children.filter((c) => c.tag !== 'style').length : null),
+      rootClasses: () => root()?.classes ?? null,
+      layouts: () => layouts,
       rootCss: () => root()?.children.find((c) => c.tag === 'style')?.textContent ?? null,
     };
   }
@@ -592,6 +600,26 @@ describe('exporting a PDF', () => {
     };
     expect(await exportPages(job(), [1, 2], 'f.pdf', backend, doc)).toBe(want);
     expect(seen).toEqual(['asked, null mounted', 'ready, 2 mounted', 'answered']);
+  });
+
+  it.each([
+    ['two pages are laid out on screen for the window\'s own print', 81, 2, true],
+    [`${PRINTED_IN_PARTS_FROM} pages print in parts elsewhere: not laid out here, ready once mounted`, 48 * PRINTED_IN_PARTS_FROM, PRINTED_IN_PARTS_FROM, false],
+  ])('%s', async (_what, rows, pages, laidOut) => {
+    const { doc, pagesMounted, rootClasses, layouts } = fakeDocument();
+    const seen: string[] = [];
+    const backend: PrintBackend = {
+      capabilities: { pdf: true },
+      print: async () => {},
+      exportPdf: () => new Promise((resolve) => setTimeout(() => resolve('out.pdf'), 5)),
+      pdfPagesReady: () => seen.push(`ready, ${pagesMounted()} mounted, ${rootClasses()?.includes('mv-print-unlaid') ? 'kept out of' : 'in'} the layout, ${layouts()} layouts`),
+    };
+    const cells = new Map<string, FakeCell>([['0:0', { display: 'a' }], [`${rows - 1}:0`, { display: 'b' }]]);
+    const d = printDocument([layoutPart(source({ rows, cols: 1, cells }), null, {})!], opts(), { file: 'f', date: '', time: '' });
+    expect(d.pageCount).toBe(pages);
+    const all = Array.from({ length: pages }, (_, i) => i + 1);
+    expect(await exportPages(d, all, 'f.pdf', backend, doc)).toBe('out.pdf');
+    expect(seen).toEqual([`ready, ${pages} mounted, ${laidOut ? 'in' : 'kept out of'} the layout, ${laidOut ? 1 : 0} layouts`]);
   });
 
   it('pages whose drawing failed are never said to be ready', async () => {
