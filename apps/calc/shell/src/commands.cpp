@@ -64,7 +64,8 @@ constexpr std::span<const ArgSpec> none(kNone, 0);
 
 constexpr ArgSpec kSmoke[] = {{"report", A::SmokeReport}};
 constexpr ArgSpec kDispatch[] = {{"request", A::Text}};
-constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}};
+constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}, {"withBytes", A::Boolean, true}};
+constexpr ArgSpec kOpenPicked[] = {{"as", A::Text}};
 constexpr ArgSpec kSaveFile[] = {
     {"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}, {"dialog", A::Dialog, true}, {"format", A::Text, true}};
 constexpr ArgSpec kPath[] = {{"path", A::Text}};
@@ -89,7 +90,7 @@ constexpr ArgSpec kSaveDocument[] = {{"suggestedName", A::Text}, {"bytesBase64",
 constexpr ArgSpec kMenuTexts[] = {{"texts", A::MenuTexts}};
 constexpr ArgSpec kAiOrigins[] = {{"origins", A::AiOrigins}};
 
-constexpr std::array<CommandEntry, 40> kCommands = {{
+constexpr std::array<CommandEntry, 41> kCommands = {{
     {"ping", M, none, ping},
     {"smoke_report", T, kSmoke, smoke_report},
     {"dispatch", M, kDispatch, dispatch},
@@ -130,6 +131,7 @@ constexpr std::array<CommandEntry, 40> kCommands = {{
     {"close_cancelled", M, none, windows::desktop::close_cancelled},
     {"ai_origins_set", T, kAiOrigins, ai_origins_set},
     {"export_pdf_ready", M, none, pdf::export_pdf_ready},
+    {"open_picked", T, kOpenPicked, open_picked},
 }};
 
 template <class T>

@@ -51,6 +51,9 @@ struct FileError {
   [[nodiscard]] static FileError dialog(std::string_view failure);
   // The store error's own text.
   [[nodiscard]] static FileError store(const app_common::session::SessionError& error);
+  // "no file is being opened in this window": the window's picked file was
+  // asked for when its dialog had picked none.
+  [[nodiscard]] static FileError nothing_picked();
   // "not a recent file: " and the path as given.
   [[nodiscard]] static FileError not_recent(std::string_view path);
   // A save whose chosen name says another type than the bytes written:
@@ -86,6 +89,16 @@ struct OpenedFile {
       codec::json::members("OpenedFile", codec::json::required("path", &OpenedFile::path),
                            codec::json::required("name", &OpenedFile::name),
                            codec::json::required("bytesBase64", &OpenedFile::bytesBase64));
+};
+
+// A file picked for the page without its contents (`open_file_dialog` with
+// "withBytes" false): the window reads it when asked (`open_picked`).
+struct PickedFile {
+  std::string path;
+  std::string name;
+
+  static constexpr auto json = codec::json::members("PickedFile", codec::json::required("path", &PickedFile::path),
+                                                    codec::json::required("name", &PickedFile::name));
 };
 
 // A file written for the page.
@@ -154,6 +167,10 @@ inline constexpr std::uint64_t kMaxOpenedSize = std::uint64_t{512} << 20;
 // kMaxOpenedSize. A failed allocation fails the read.
 [[nodiscard]] std::expected<std::string, FileError> read_bytes(const Path& path);
 
+// What read_bytes refuses before it reads, checked without reading: the
+// file opens for reading, is a regular file and within kMaxOpenedSize.
+[[nodiscard]] std::expected<void, FileError> check_readable(const Path& path);
+
 // The refusal of what a write must not replace: a named pipe, a device or a
 // socket at `path` (following a symbolic link); none for a regular file, a
 // folder (which the write itself refuses) or nothing at all.
@@ -187,8 +204,9 @@ template <class T>
                                                                                    const FileDialogSpec& spec,
                                                                                    bool save);
 
-// The bodies of `open_file_dialog` and `save_file`.
+// The bodies of `open_file_dialog`, `open_picked` and `save_file`.
 [[nodiscard]] Reply open_file_dialog(Call& call);
+[[nodiscard]] Reply open_picked(Call& call);
 [[nodiscard]] Reply save_file(Call& call);
 
 }  // namespace calc_shell

@@ -231,6 +231,19 @@ export class CalcApi {
   async openXlsx(bytesBase64: string, name: string): Promise<OpenedReply> {
     return (await this.call(req('openXlsx', { bytesBase64, name }), 'opened')) as unknown as OpenedReply;
   }
+  /** The reply of an "openXlsx" the shell ran itself on a file it read (`open`
+   * asks it to): the bytes never come through the page. A failure to read
+   * the file is the shell's own error, passed on as it is. */
+  async openedByShell(open: () => Promise<unknown>): Promise<OpenedReply> {
+    this.changePending(1);
+    let reply: unknown;
+    try {
+      reply = await open();
+    } finally {
+      this.changePending(-1);
+    }
+    return checkReply(reply, 'opened') as unknown as OpenedReply;
+  }
   async saveXlsx(activeSheet: SheetId, scroll?: ViewScroll): Promise<SavedReply> {
     return (await this.call(req('saveXlsx', { activeSheet, scroll }), 'saved')) as unknown as SavedReply;
   }

@@ -225,6 +225,24 @@ export class ShellBackend {
     return { name: String(r.name), bytesBase64: String(r.bytesBase64) };
   }
 
+  async pickFile(): Promise<{ name: string } | null> {
+    const r = (await this.invoke('open_file_dialog', { ...this.dialogText('dialog.open.title'), withBytes: false })) as Json | null;
+    if (r === null || r === undefined) return null;
+    return { name: String(r.name) };
+  }
+
+  /** The picked workbook opened in the window's document: the document's reply. */
+  async openPicked(): Promise<unknown> {
+    const text = (await this.invoke('open_picked', { as: 'workbook' })) as unknown;
+    if (typeof text !== 'string') throw new Error('open_picked answered no text');
+    return JSON.parse(text);
+  }
+
+  async readPicked(): Promise<OpenedFile> {
+    const r = (await this.invoke('open_picked', { as: 'text' })) as Json;
+    return { name: String(r.name), bytesBase64: String(r.bytesBase64) };
+  }
+
   async saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' } = {}): Promise<{ name: string; path?: string } | false> {
     const saveAs = opts.saveAs === true;
     const csv = opts.format === 'csv';

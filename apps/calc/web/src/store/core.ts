@@ -101,6 +101,12 @@ export function initialState(): StoreState {
 /** The shell calls the store needs for opening and saving files. */
 export interface FileBackend {
   openFile(): Promise<OpenedFile | null>;
+  /** The open dialog without the file's bytes: the shell keeps the picked
+   * file, then opens it as the window's workbook (the document's reply to
+   * "openXlsx") or hands its bytes over for the text import. */
+  pickFile?(): Promise<{ name: string } | null>;
+  openPicked?(): Promise<unknown>;
+  readPicked?(): Promise<OpenedFile>;
   /** Writes a file; `format` says what the bytes are (a workbook unless "csv"), and the chosen name must agree. */
   saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' }): Promise<{ name: string; path?: string } | false>;
 }
@@ -476,9 +482,26 @@ export class StoreCore {
 
   openFile = async (): Promise<void> => {
     this.cancelEditNow();
-    if (!this.files) return;
-    const file = await this.guard(() => this.files!.openFile());
-    if (file) await this.openBytes(file);
+    const files = this.files;
+    if (!files) return;
+    if (!files.pickFile || !files.openPicked || !files.readPicked) {
+      const file = await this.guard(() => files.openFile());
+      if (file) await this.openBytes(file);
+      return;
+    }
+    // A workbook goes from the disk into the document inside the shell: a
+    // large file's bytes are not carried here as base64 and back.
+    const picked = await this.guard(() => files.pickFile!());
+    if (!picked) return;
+    if (TEXT_EXT.test(picked.name)) {
+      const file = await this.guard(() => files.readPicked!());
+      if (file) this.set({ dialog: { kind: 'textImport', name: file.name, bytesBase64: file.bytesBase64 } });
+      return;
+    }
+    await this.guard(async () => {
+      const r = await this.api.openedByShell(() => files.openPicked!());
+      await this.installOpened(r.info, r.envelope, picked.name, r.warnings as LoadWarning[]);
+    });
   };
 
   openBytes = async (file: OpenedFile): Promise<boolean> => {

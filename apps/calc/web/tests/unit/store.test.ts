@@ -506,3 +506,46 @@ describe('saving', () => {
     expect(written).toEqual(['Book.xlsx:AA==', 'Book.xlsx:AA==']);
   });
 });
+
+describe('opening', () => {
+  const opened = {
+    ok: { type: 'opened', info: info(sheets('Data')), warnings: [], envelope: { revision: 1, patch: {}, canUndo: false, canRedo: false, dirty: false } },
+  };
+  function picking(name: string | null, open: () => Promise<unknown>) {
+    const calls: string[] = [];
+    const files: FileBackend = {
+      openFile: async () => {
+        calls.push('openFile');
+        return null;
+      },
+      pickFile: async () => (calls.push('pickFile'), name === null ? null : { name }),
+      openPicked: () => (calls.push('openPicked'), open()),
+      readPicked: async () => (calls.push('readPicked'), { name: name ?? '', bytesBase64: 'YSxi' }),
+      saveFile: async () => false,
+    };
+    return { files, calls };
+  }
+
+  it.each([
+    ['a workbook opens in the shell, its bytes never sent', 'Big.xlsx', async () => opened, ['pickFile', 'openPicked'], 'Big.xlsx', null],
+    ['a file the shell cannot read shows the shell\'s words', 'Gone.xlsx', async () => Promise.reject('i/o error: No such file or directory (os error 2)'), ['pickFile', 'openPicked'], null, 'i/o error: No such file or directory (os error 2)'],
+    ['a cancelled dialog does nothing more', null, async () => opened, ['pickFile'], null, null],
+  ])('%s', async (_what, name, open, calls, shown, toast) => {
+    const f = picking(name, open);
+    const { store, sent } = setup({}, f.files);
+    await store.openFile();
+    expect(f.calls).toEqual(calls);
+    expect(sent.some((r) => r.type === 'openXlsx')).toBe(false);
+    expect(store.getState().name).toBe(shown);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(toast ? [toast] : []);
+    if (shown) expect(sent.map((r) => r.type)).toContain('snapshot');
+  });
+
+  it('a text file picked goes to the import with its bytes', async () => {
+    const f = picking('list.csv', async () => opened);
+    const { store } = setup({}, f.files);
+    await store.openFile();
+    expect(f.calls).toEqual(['pickFile', 'readPicked']);
+    expect(store.getState().dialog).toMatchObject({ kind: 'textImport', name: 'list.csv', bytesBase64: 'YSxi' });
+  });
+});
