@@ -84,7 +84,8 @@ constexpr ArgSpec kJson[] = {{"json", A::Text}};
 constexpr ArgSpec kSecretSet[] = {{"id", A::Text}, {"secret", A::Text}};
 constexpr ArgSpec kPdf[] = {{"suggestedName", A::Text}, {"paper", A::Paper}};
 constexpr ArgSpec kExportPdf[] = {{"suggestedName", A::Text}, {"paper", A::Paper}, {"dialog", A::Dialog, true}};
-constexpr ArgSpec kTakeLaunch[] = {{"open", A::Boolean}};
+constexpr ArgSpec kTakeLaunch[] = {{"open", A::Boolean}, {"withBytes", A::Boolean, true}};
+constexpr ArgSpec kRecentOpen[] = {{"path", A::Text}, {"withBytes", A::Boolean, true}};
 constexpr ArgSpec kDocumentBytes[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}};
 constexpr ArgSpec kSaveDocument[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}};
 constexpr ArgSpec kMenuTexts[] = {{"texts", A::MenuTexts}};
@@ -97,7 +98,7 @@ constexpr std::array<CommandEntry, 41> kCommands = {{
     {"open_file_dialog", T, kOpenDialog, open_file_dialog},
     {"save_file", T, kSaveFile, save_file},
     {"recent_list", M, none, recent_list},
-    {"recent_open", T, kPath, recent_open},
+    {"recent_open", T, kRecentOpen, recent_open},
     {"recovery_list", M, none, recovery_list},
     {"recovery_get", M, kId, recovery_get},
     {"recovery_put", M, kRecoveryPut, recovery_put},

@@ -262,6 +262,27 @@ std::expected<void, FileError> write_file(const Path& path, std::string_view byt
   return {};
 }
 
+json::Value to_json(HandedFile&& file) {
+  if (auto* opened = std::get_if<OpenedFile>(&file)) return to_json(std::move(*opened));
+  return to_json(std::get<PickedFile>(file));
+}
+
+std::expected<HandedFile, FileError> hand_file(Runtime& runtime, const Path& path, bool with_bytes) {
+  return blocking_file<HandedFile>(runtime, [&path, with_bytes]() -> std::expected<HandedFile, FileError> {
+    if (with_bytes) {
+      auto opened = read_file(path);
+      if (!opened) return std::unexpected(std::move(opened.error()));
+      return HandedFile(std::move(*opened));
+    }
+    if (auto readable = check_readable(path); !readable) return std::unexpected(std::move(readable.error()));
+    return HandedFile(PickedFile{path_text(path), file_name_text(path)});
+  });
+}
+
+bool with_bytes_argument(const Call& call) {
+  return Args(call.command, call.args).optional<bool>("withBytes").value_or(std::nullopt).value_or(true);
+}
+
 std::expected<std::optional<std::string>, FileError> show_file_dialog(App& app, const std::string& parent,
                                                                       const FileDialogSpec& spec, bool save) {
   using Answer = std::optional<std::string>;
@@ -299,7 +320,7 @@ Reply open_file_dialog(Call& call) {
   auto session = app.get<SessionState>();
   const auto current = windows::desktop::current_doc(call);
   const FileDialogSpec spec = xlsx_dialog(dialog_argument(call), true);
-  const bool with_bytes = Args(call.command, call.args).optional<bool>("withBytes").value_or(std::nullopt).value_or(true);
+  const bool with_bytes = with_bytes_argument(call);
   const std::string label = call.label;
 
   auto picked = blocking_file<std::optional<Path>>(app.runtime(), [&]() -> std::expected<std::optional<Path>, FileError> {
@@ -319,24 +340,13 @@ Reply open_file_dialog(Call& call) {
   // Without the bytes the file is only looked at here, so that what the
   // read would refuse is refused now, before anything is recorded; the
   // window reads it when the page asks (open_picked).
-  std::optional<OpenedFile> opened;
-  if (with_bytes) {
-    auto read = blocking_file<OpenedFile>(app.runtime(), [&path] { return read_file(path); });
-    if (!read) return read.error().reply();
-    opened = std::move(*read);
-  } else if (auto readable = blocking_file<bool>(app.runtime(), [&path]() -> std::expected<bool, FileError> {
-               if (auto checked = check_readable(path); !checked) return std::unexpected(std::move(checked.error()));
-               return true;
-             });
-             !readable) {
-    return readable.error().reply();
-  }
+  auto handed = hand_file(app.runtime(), path, with_bytes);
+  if (!handed) return handed.error().reply();
   if (session) (void)session->record(path);
   // The binding keeps the path's own bytes, so a name that is not UTF-8
   // is saved back to the same file, not to its shown form.
   current.doc->binding.opening(path.native());
-  if (opened) return to_json(std::move(*opened));
-  return to_json(PickedFile{path_text(path), file_name_text(path)});
+  return to_json(std::move(*handed));
 }
 
 Reply open_picked(Call& call) {

@@ -156,6 +156,20 @@ TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
   EXPECT_EQ(bridge.call("take_launch_documents", R"({"open":true})", "doc-1"),
             R"({"ok":{"file":)" + opened_file(other, "a,b\n1,2\n") + R"(,"notOpened":[],"unsupported":[]}})");
   EXPECT_EQ(recent_paths(bridge.call("recent_list")), (std::vector<std::string>{other.string(), book.string()}));
+
+  // Taken without the bytes, the queued file is the new window's picked one.
+  const auto third = f.files / "third.csv";
+  write_file(third, "c\n3\n");
+  bridge.answer_dialogs("[" + jq(third.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog"), R"({"ok":null})");
+  pending.clear();
+  for (int i = 0; i < 200 && pending != R"({"ok":true})"; ++i) {
+    pending = bridge.call("launch_pending", "{}", "doc-2");
+    if (pending != R"({"ok":true})") ::usleep(20000);
+  }
+  EXPECT_EQ(bridge.call("take_launch_documents", R"({"open":true,"withBytes":false})", "doc-2"),
+            R"({"ok":{"file":{"path":)" + jq(third.string()) + R"(,"name":"third.csv"},"notOpened":[],"unsupported":[]}})");
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"text"})", "doc-2"), opened(third, "c\n3\n"));
 }
 
 // The document request's reply text inside a call's answer.
@@ -507,6 +521,17 @@ TEST(RecentCommands, TenNewestFirstAndOpeningFromTheList) {
   EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[8].string()) + "}"), opened(books[8], "book 8"));
   EXPECT_EQ(recent_paths(bridge.call("recent_list")).front(), books[8].string());
   ::chmod(books[6].c_str(), 0600);
+
+  // Without the bytes: refused alike (a vanished file leaves the list), and
+  // the file opened is the window's picked one, read when the page asks.
+  ASSERT_TRUE(bridge.call("dispatch", R"({"request":"{\"type\":\"newDocument\"}"})").starts_with(R"({"ok":)"));
+  std::filesystem::remove(books[4]);
+  EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[4].string()) + R"(,"withBytes":false})"),
+            R"j({"err":"i/o error: No such file or directory (os error 2)"})j");
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")).size(), 8u);
+  EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[9].string()) + R"(,"withBytes":false})"), saved(books[9]));
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")).front(), books[9].string());
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"text"})"), opened(books[9], "book 9"));
 }
 
 TEST(RecoveryCommands, ARelativeDataFolderIsTheWorkingDirectorys) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app_common/session/error.h"
 #include "calc_shell/command_args.h"
@@ -195,6 +196,18 @@ template <class T>
   if (!done) return std::unexpected(FileError::dialog(done.error()));
   return std::move(*done);
 }
+
+// A file for the page: with its bytes, or only checked (as the read would
+// check it) and named, for the window to read when the page asks.
+using HandedFile = std::variant<OpenedFile, PickedFile>;
+[[nodiscard]] codec::json::Value to_json(HandedFile&& file);
+
+// The file at `path` for the page, read (or only checked) on the pool for
+// blocking work.
+[[nodiscard]] std::expected<HandedFile, FileError> hand_file(Runtime& runtime, const Path& path, bool with_bytes);
+
+// A command's optional "withBytes" argument: true unless false is given.
+[[nodiscard]] bool with_bytes_argument(const Call& call);
 
 // Shows a file dialog over window `parent` on the main thread and waits for
 // the user (call from a pool thread): the chosen path or URL, or none when

@@ -90,12 +90,22 @@ describe('ShellBackend', () => {
     });
     expect(await b.pickFile()).toEqual({ name: 'a.xlsx' });
     expect(calls[0]).toEqual(['open_file_dialog', { dialog: { title: 'T(dialog.open.title)', filterName: 'Excel workbook' }, withBytes: false }]);
-    expect(await b.openPicked()).toEqual({ ok: { type: 'opened' } });
+    expect(await b.openPicked('a.xlsx')).toEqual({ ok: { type: 'opened' } });
     expect(await b.readPicked()).toEqual({ name: 'a.csv', bytesBase64: 'YQ==' });
     expect(calls.slice(1)).toEqual([
       ['open_picked', { as: 'workbook' }],
       ['open_picked', { as: 'text' }],
     ]);
+  });
+
+  it.each([
+    ['picked, its bytes kept by the shell', { path: '/p/a.xlsx', name: 'a.xlsx' }, { name: 'a.xlsx', picked: true }],
+    ['with its bytes', { path: '/p/a.xlsx', name: 'a.xlsx', bytesBase64: 'AA==' }, { name: 'a.xlsx', bytesBase64: 'AA==' }],
+    ['none', null, null],
+  ])('launch documents are taken without their bytes: a file %s', async (_what, f, file) => {
+    const { b, calls } = backend({ take_launch_documents: { file: f, notOpened: [], unsupported: [] } });
+    expect((await b.launchDocuments.take(true)).file).toEqual(file);
+    expect(calls[0]).toEqual(['take_launch_documents', { open: true, withBytes: false }]);
   });
 
   it('dispatch sends the request as text and parses the reply; bad text rejects', async () => {
