@@ -68,7 +68,6 @@ constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}, {"withBytes", A:
 constexpr ArgSpec kOpenPicked[] = {{"as", A::Text}};
 constexpr ArgSpec kSaveFile[] = {
     {"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}, {"dialog", A::Dialog, true}, {"format", A::Text, true}};
-constexpr ArgSpec kPath[] = {{"path", A::Text}};
 constexpr ArgSpec kId[] = {{"id", A::Text}};
 constexpr ArgSpec kRecoveryPut[] = {{"entry", A::RecoveryEntry}};
 constexpr ArgSpec kCloseGuard[] = {{"on", A::Boolean}};
