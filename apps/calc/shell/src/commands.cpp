@@ -64,10 +64,10 @@ constexpr std::span<const ArgSpec> none(kNone, 0);
 
 constexpr ArgSpec kSmoke[] = {{"report", A::SmokeReport}};
 constexpr ArgSpec kDispatch[] = {{"request", A::Text}};
-constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}};
+constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}, {"withBytes", A::Boolean, true}};
+constexpr ArgSpec kOpenPicked[] = {{"as", A::Text}};
 constexpr ArgSpec kSaveFile[] = {
     {"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}, {"dialog", A::Dialog, true}, {"format", A::Text, true}};
-constexpr ArgSpec kPath[] = {{"path", A::Text}};
 constexpr ArgSpec kId[] = {{"id", A::Text}};
 constexpr ArgSpec kRecoveryPut[] = {{"entry", A::RecoveryEntry}};
 constexpr ArgSpec kCloseGuard[] = {{"on", A::Boolean}};
@@ -83,20 +83,21 @@ constexpr ArgSpec kJson[] = {{"json", A::Text}};
 constexpr ArgSpec kSecretSet[] = {{"id", A::Text}, {"secret", A::Text}};
 constexpr ArgSpec kPdf[] = {{"suggestedName", A::Text}, {"paper", A::Paper}};
 constexpr ArgSpec kExportPdf[] = {{"suggestedName", A::Text}, {"paper", A::Paper}, {"dialog", A::Dialog, true}};
-constexpr ArgSpec kTakeLaunch[] = {{"open", A::Boolean}};
+constexpr ArgSpec kTakeLaunch[] = {{"open", A::Boolean}, {"withBytes", A::Boolean, true}};
+constexpr ArgSpec kRecentOpen[] = {{"path", A::Text}, {"withBytes", A::Boolean, true}};
 constexpr ArgSpec kDocumentBytes[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}};
 constexpr ArgSpec kSaveDocument[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}};
 constexpr ArgSpec kMenuTexts[] = {{"texts", A::MenuTexts}};
 constexpr ArgSpec kAiOrigins[] = {{"origins", A::AiOrigins}};
 
-constexpr std::array<CommandEntry, 40> kCommands = {{
+constexpr std::array<CommandEntry, 41> kCommands = {{
     {"ping", M, none, ping},
     {"smoke_report", T, kSmoke, smoke_report},
     {"dispatch", M, kDispatch, dispatch},
     {"open_file_dialog", T, kOpenDialog, open_file_dialog},
     {"save_file", T, kSaveFile, save_file},
     {"recent_list", M, none, recent_list},
-    {"recent_open", T, kPath, recent_open},
+    {"recent_open", T, kRecentOpen, recent_open},
     {"recovery_list", M, none, recovery_list},
     {"recovery_get", M, kId, recovery_get},
     {"recovery_put", M, kRecoveryPut, recovery_put},
@@ -130,6 +131,7 @@ constexpr std::array<CommandEntry, 40> kCommands = {{
     {"close_cancelled", M, none, windows::desktop::close_cancelled},
     {"ai_origins_set", T, kAiOrigins, ai_origins_set},
     {"export_pdf_ready", M, none, pdf::export_pdf_ready},
+    {"open_picked", T, kOpenPicked, open_picked},
 }};
 
 template <class T>

@@ -43,6 +43,7 @@ FileError FileError::dialog(std::string_view failure) {
   return {Kind::Dialog, std::string(kPrefix) + std::string(failure)};
 }
 FileError FileError::store(const app_common::session::SessionError& error) { return {Kind::Store, error.text()}; }
+FileError FileError::nothing_picked() { return {Kind::NotAFile, "no file is being opened in this window"}; }
 FileError FileError::not_recent(std::string_view path) {
   return {Kind::NotRecent, "not a recent file: " + std::string(path)};
 }
@@ -179,9 +180,16 @@ std::expected<Path, FileError> into_path(std::string_view answer) {
   return std::unexpected(FileError::not_a_file());
 }
 
-std::expected<std::string, FileError> read_bytes(const Path& path) {
-  // Opening never waits on a named pipe; anything but a regular file is
-  // refused before a byte is read.
+namespace {
+
+struct OpenedFd {
+  app_common::session::Fd fd;
+  std::uint64_t size = 0;
+};
+
+// Opening never waits on a named pipe; anything but a regular file, and a
+// file past the bound, is refused before a byte is read.
+std::expected<OpenedFd, FileError> open_for_reading(const Path& path) {
   app_common::session::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.valid()) return std::unexpected(FileError::io(errno));
   struct stat st {};
@@ -190,12 +198,28 @@ std::expected<std::string, FileError> read_bytes(const Path& path) {
   if (!S_ISREG(st.st_mode)) return std::unexpected(FileError::special_file(path, st.st_mode, false));
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kMaxOpenedSize) return std::unexpected(FileError::too_large(size));
+  return OpenedFd{std::move(fd), size};
+}
+
+}  // namespace
+
+std::expected<void, FileError> check_readable(const Path& path) {
+  auto opened = open_for_reading(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return {};
+}
+
+std::expected<std::string, FileError> read_bytes(const Path& path) {
+  auto opened = open_for_reading(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const int fd = opened->fd.get();
+  const std::uint64_t size = opened->size;
   try {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(size));
     char chunk[1 << 16];
     for (;;) {
-      const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         return std::unexpected(FileError::io(errno));
@@ -238,6 +262,27 @@ std::expected<void, FileError> write_file(const Path& path, std::string_view byt
   return {};
 }
 
+json::Value to_json(HandedFile&& file) {
+  if (auto* opened = std::get_if<OpenedFile>(&file)) return to_json(std::move(*opened));
+  return to_json(std::get<PickedFile>(file));
+}
+
+std::expected<HandedFile, FileError> hand_file(Runtime& runtime, const Path& path, bool with_bytes) {
+  return blocking_file<HandedFile>(runtime, [&path, with_bytes]() -> std::expected<HandedFile, FileError> {
+    if (with_bytes) {
+      auto opened = read_file(path);
+      if (!opened) return std::unexpected(std::move(opened.error()));
+      return HandedFile(std::move(*opened));
+    }
+    if (auto readable = check_readable(path); !readable) return std::unexpected(std::move(readable.error()));
+    return HandedFile(PickedFile{path_text(path), file_name_text(path)});
+  });
+}
+
+bool with_bytes_argument(const Call& call) {
+  return Args(call.command, call.args).optional<bool>("withBytes").value_or(std::nullopt).value_or(true);
+}
+
 std::expected<std::optional<std::string>, FileError> show_file_dialog(App& app, const std::string& parent,
                                                                       const FileDialogSpec& spec, bool save) {
   using Answer = std::optional<std::string>;
@@ -275,6 +320,7 @@ Reply open_file_dialog(Call& call) {
   auto session = app.get<SessionState>();
   const auto current = windows::desktop::current_doc(call);
   const FileDialogSpec spec = xlsx_dialog(dialog_argument(call), true);
+  const bool with_bytes = with_bytes_argument(call);
   const std::string label = call.label;
 
   auto picked = blocking_file<std::optional<Path>>(app.runtime(), [&]() -> std::expected<std::optional<Path>, FileError> {
@@ -291,13 +337,49 @@ Reply open_file_dialog(Call& call) {
 
   if (!windows::desktop::open_here(app, label, path)) return json::Value(nullptr);
 
-  auto opened = blocking_file<OpenedFile>(app.runtime(), [&path] { return read_file(path); });
-  if (!opened) return opened.error().reply();
+  // Without the bytes the file is only looked at here, so that what the
+  // read would refuse is refused now, before anything is recorded; the
+  // window reads it when the page asks (open_picked).
+  auto handed = hand_file(app.runtime(), path, with_bytes);
+  if (!handed) return handed.error().reply();
   if (session) (void)session->record(path);
   // The binding keeps the path's own bytes, so a name that is not UTF-8
   // is saved back to the same file, not to its shown form.
   current.doc->binding.opening(path.native());
-  return to_json(std::move(*opened));
+  return to_json(std::move(*handed));
+}
+
+Reply open_picked(Call& call) {
+  App& app = *call.app;
+  const auto current = windows::desktop::current_doc(call);
+  const std::string as = Args(call.command, call.args).required<std::string>("as").value_or(std::string());
+  if (as != "workbook" && as != "text")
+    return FileError::plugin("unknown kind for open_picked: expected \"workbook\" or \"text\"").reply();
+  // Only the file this window's dialog picked: the page names no path.
+  const std::optional<std::string> picked = current.doc->binding.opening_path();
+  if (!picked) return FileError::nothing_picked().reply();
+  const Path path(*picked);
+  // A file that cannot be read any more is not held by the window, as when
+  // the dialog's own read fails.
+  const auto unread = [&](FileError&& error) {
+    current.doc->binding.not_opened(*picked);
+    return error.reply();
+  };
+  if (as == "text") {
+    auto opened = blocking_file<OpenedFile>(app.runtime(), [&path] { return read_file(path); });
+    if (!opened) return unread(std::move(opened.error()));
+    return to_json(std::move(*opened));
+  }
+  auto bytes = blocking_file<std::string>(app.runtime(), [&path] { return read_bytes(path); });
+  if (!bytes) return unread(std::move(bytes.error()));
+  // The workbook goes from the disk to the window's document here: its
+  // bytes never travel to the page and back. The answer is the document's
+  // reply text, as `dispatch` answers it.
+  auto reply = blocking_file<std::string>(app.runtime(), [&]() -> std::expected<std::string, FileError> {
+    return windows::open_workbook(*current.doc, std::move(*bytes), file_name_text(path));
+  });
+  if (!reply) return reply.error().reply();
+  return json::Value(std::move(*reply));
 }
 
 Reply save_file(Call& call) {

@@ -26,14 +26,16 @@ Reply take_launch_documents(Call& call) {
   if (session)
     for (const Path& p : taken.rest) (void)session->record(p);
   LaunchDocuments reply;
-  std::optional<OpenedFile> file;
+  // Without the bytes the file is checked as the read would check it, and
+  // the window reads it when the page asks (open_picked).
+  std::optional<HandedFile> file;
   if (taken.first) {
     const Path first = *taken.first;
-    auto opened = blocking_file<OpenedFile>(app.runtime(), [&first] { return read_file(first); });
-    if (!opened) return opened.error().reply();
+    auto handed = hand_file(app.runtime(), first, with_bytes_argument(call));
+    if (!handed) return handed.error().reply();
     if (session) (void)session->record(first);
     current.doc->binding.opening(first.native());
-    file = std::move(*opened);
+    file = std::move(*handed);
   }
   for (const Path& p : taken.rest) reply.notOpened.push_back(file_name_text(p));
   for (const Path& p : taken.unsupported) reply.unsupported.push_back(file_name_text(p));

@@ -71,19 +71,33 @@ std::expected<std::vector<session::RecentEntry>, FileError> SessionState::record
   return record_named(std::move(text), std::move(name));
 }
 
+namespace {
+
+// A vanished file leaves the list at the first attempt to open it.
+FileError unreadable_recent(SessionState& state, const std::string& path, FileError error) {
+  if (error.error_number == ENOENT) {
+    auto removed = from_store(state.with([&](session::Session& s) { return s.remove_recent(path); }));
+    if (!removed) return std::move(removed.error());
+  }
+  return error;
+}
+
+}  // namespace
+
 std::expected<OpenedFile, FileError> SessionState::open_recent(const std::string& path) {
   if (auto listed = check_recent(*this, path); !listed) return std::unexpected(std::move(listed.error()));
   auto opened = read_file(Path(path));
-  if (!opened) {
-    // A vanished file leaves the list at the first attempt to open it.
-    if (opened.error().error_number == ENOENT) {
-      auto removed = from_store(with([&](session::Session& s) { return s.remove_recent(path); }));
-      if (!removed) return std::unexpected(std::move(removed.error()));
-    }
-    return opened;
-  }
+  if (!opened) return std::unexpected(unreadable_recent(*this, path, std::move(opened.error())));
   if (auto recorded = record(Path(path)); !recorded) return std::unexpected(std::move(recorded.error()));
   return opened;
+}
+
+std::expected<PickedFile, FileError> SessionState::pick_recent(const std::string& path) {
+  if (auto listed = check_recent(*this, path); !listed) return std::unexpected(std::move(listed.error()));
+  if (auto readable = check_readable(Path(path)); !readable)
+    return std::unexpected(unreadable_recent(*this, path, std::move(readable.error())));
+  if (auto recorded = record(Path(path)); !recorded) return std::unexpected(std::move(recorded.error()));
+  return PickedFile{path_text(Path(path)), file_name_text(Path(path))};
 }
 
 Reply recent_list(Call& call) {
@@ -102,6 +116,14 @@ Reply recent_open(Call& call) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !windows::desktop::open_here(*call.app, call.label, Path(path)))
     return json::Value(nullptr);
+  // Without the bytes the window reads the file when the page asks
+  // (open_picked), as after the open dialog.
+  if (!with_bytes_argument(call)) {
+    auto picked = (*state)->pick_recent(path);
+    if (!picked) return picked.error().reply();
+    windows::desktop::current_doc(call).doc->binding.opening(path);
+    return to_json(*picked);
+  }
   auto opened = (*state)->open_recent(path);
   if (!opened) return opened.error().reply();
   windows::desktop::current_doc(call).doc->binding.opening(path);

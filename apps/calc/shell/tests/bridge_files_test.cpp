@@ -117,12 +117,15 @@ TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
       {just_over.string(), R"j({"err":"i/o error: the file is 512.0 MiB (536870913 bytes); a file of more than 512.0 MiB (536870912 bytes) cannot be opened"})j"},
       {pipe.string(), R"j({"err":"i/o error: “pipe.xlsx” is a named pipe, not a file"})j"},
   };
-  for (const Case& c : refused) {
-    bridge.answer_dialogs("[" + jq(c.answer) + "]");
-    EXPECT_EQ(bridge.call("open_file_dialog", R"({"dialog":{"title":"Öffnen","filterName":"Excel-Arbeitsmappe"}})"),
-              c.reply_start)
-        << c.answer;
-  }
+  // Without the bytes the file is refused alike, before anything is read.
+  for (const Case& c : refused)
+    for (const std::string with_bytes : {"true", "false"}) {
+      bridge.answer_dialogs("[" + jq(c.answer) + "]");
+      EXPECT_EQ(bridge.call("open_file_dialog",
+                            R"({"dialog":{"title":"Öffnen","filterName":"Excel-Arbeitsmappe"},"withBytes":)" + with_bytes + "}"),
+                c.reply_start)
+          << c.answer << " withBytes " << with_bytes;
+    }
   EXPECT_NE(bridge.others.back().find(R"("title":"Öffnen","start":null,"suggested":null,"filters":[{"name":"Excel-Arbeitsmappe, CSV, TXT")"),
             std::string::npos)
       << bridge.others.back();
@@ -153,6 +156,97 @@ TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
   EXPECT_EQ(bridge.call("take_launch_documents", R"({"open":true})", "doc-1"),
             R"({"ok":{"file":)" + opened_file(other, "a,b\n1,2\n") + R"(,"notOpened":[],"unsupported":[]}})");
   EXPECT_EQ(recent_paths(bridge.call("recent_list")), (std::vector<std::string>{other.string(), book.string()}));
+
+  // Taken without the bytes, the queued file is the new window's picked one.
+  const auto third = f.files / "third.csv";
+  write_file(third, "c\n3\n");
+  bridge.answer_dialogs("[" + jq(third.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog"), R"({"ok":null})");
+  pending.clear();
+  for (int i = 0; i < 200 && pending != R"({"ok":true})"; ++i) {
+    pending = bridge.call("launch_pending", "{}", "doc-2");
+    if (pending != R"({"ok":true})") ::usleep(20000);
+  }
+  EXPECT_EQ(bridge.call("take_launch_documents", R"({"open":true,"withBytes":false})", "doc-2"),
+            R"({"ok":{"file":{"path":)" + jq(third.string()) + R"(,"name":"third.csv"},"notOpened":[],"unsupported":[]}})");
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"text"})", "doc-2"), opened(third, "c\n3\n"));
+}
+
+// The document request's reply text inside a call's answer.
+std::string reply_inside(const std::string& answer) {
+  auto v = json::parse(answer);
+  const json::Value* ok = v ? v->find("ok") : nullptr;
+  if (!ok || !ok->is_string()) return "<" + answer + ">";
+  return ok->as_string();
+}
+
+// Opening without the bytes: the dialog names the picked file, which the
+// window then opens as its workbook (the document's "opened" reply, the
+// binding bound as by "openXlsx") or reads for the text import. The page
+// names no path; a file that cannot be opened any more binds nothing.
+TEST(FileCommands, APickedFileOpensInTheWindowWithoutItsBytesAtThePage) {
+  Folders f;
+  const auto book = f.files / "Quarter report.xlsx";
+  const auto text = f.files / "list.csv";
+  const auto broken = f.files / "broken.xlsx";
+  const auto gone = f.files / "gone.xlsx";
+  write_file(text, "a,b\n1,2\n");
+  write_file(broken, "not a package");
+  write_file(gone, "soon gone");
+  Bridge bridge(f.options());
+  const auto dispatch = [&](const std::string& request) {
+    return reply_inside(bridge.call("dispatch", R"({"request":)" + jq(request) + "}"));
+  };
+  ASSERT_TRUE(dispatch(R"({"type":"apply","command":{"type":"setInput","sheet":0,"row":0,"col":0,"input":"42"}})")
+                  .starts_with(R"({"ok")"));
+  auto saved_book = json::parse(dispatch(R"({"type":"saveXlsx"})"));
+  const json::Value* saved_ok = saved_book ? saved_book->find("ok") : nullptr;
+  const json::Value* base64 = saved_ok ? saved_ok->find("bytesBase64") : nullptr;
+  ASSERT_TRUE(base64 && base64->is_string());
+  auto bytes = codec::base64::decode(base64->as_string());
+  ASSERT_TRUE(bytes);
+  write_file(book, std::string(bytes->begin(), bytes->end()));
+  ASSERT_TRUE(dispatch(R"({"type":"newDocument"})").starts_with(R"({"ok")"));
+
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"workbook"})"), R"({"err":"no file is being opened in this window"})");
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"picture"})"),
+            R"({"err":"unknown kind for open_picked: expected \"workbook\" or \"text\""})");
+
+  // A file that cannot be read or loaded once picked: the call fails (the
+  // read) or the document refuses it (the load), and the window stays unbound.
+  bridge.answer_dialogs("[" + jq(gone.string()) + "]");
+  ASSERT_EQ(bridge.call("open_file_dialog", R"({"withBytes":false})"), saved(gone));
+  std::filesystem::remove(gone);
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"workbook"})"),
+            R"j({"err":"i/o error: No such file or directory (os error 2)"})j");
+  bridge.answer_dialogs("[" + jq(broken.string()) + "]");
+  ASSERT_EQ(bridge.call("open_file_dialog", R"({"withBytes":false})"), saved(broken));
+  EXPECT_TRUE(reply_inside(bridge.call("open_picked", R"({"as":"workbook"})")).starts_with(R"({"err")"));
+  std::size_t dialogs = bridge.others.size();
+  EXPECT_EQ(bridge.call("save_file", save_args("broken.xlsx", b64("x"), false)), R"({"ok":null})");
+  EXPECT_EQ(bridge.others.size(), dialogs + 1);
+  EXPECT_EQ(read_file(broken), "not a package");
+  ASSERT_TRUE(dispatch(R"({"type":"newDocument"})").starts_with(R"({"ok")"));
+
+  // The answer names the file and holds no bytes; the file is recorded.
+  bridge.answer_dialogs("[" + jq(book.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog", R"({"withBytes":false})"), saved(book));
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")).front(), book.string());
+  const std::string opened_reply = reply_inside(bridge.call("open_picked", R"({"as":"workbook"})"));
+  EXPECT_TRUE(opened_reply.starts_with(R"({"ok":{"type":"opened")")) << opened_reply;
+  const std::string a1 = dispatch(R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":0,"c1":0})");
+  EXPECT_NE(a1.find("42"), std::string::npos) << a1;
+  // Bound to the file: a plain Save writes over it without a dialog.
+  dialogs = bridge.others.size();
+  EXPECT_EQ(bridge.call("save_file", save_args("ignored.xlsx", b64("saved again"), false)), saved(book));
+  EXPECT_EQ(bridge.others.size(), dialogs);
+  EXPECT_EQ(read_file(book), "saved again");
+
+  // A text file picked so is read for the import, as the dialog would have.
+  ASSERT_TRUE(dispatch(R"({"type":"newDocument"})").starts_with(R"({"ok")"));
+  bridge.answer_dialogs("[" + jq(text.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog", R"({"withBytes":false})"), saved(text));
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"text"})"), opened(text, "a,b\n1,2\n"));
 }
 
 TEST(FileCommands, SaveWithDialogThenInPlaceKeepingTheMode) {
@@ -427,6 +521,17 @@ TEST(RecentCommands, TenNewestFirstAndOpeningFromTheList) {
   EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[8].string()) + "}"), opened(books[8], "book 8"));
   EXPECT_EQ(recent_paths(bridge.call("recent_list")).front(), books[8].string());
   ::chmod(books[6].c_str(), 0600);
+
+  // Without the bytes: refused alike (a vanished file leaves the list), and
+  // the file opened is the window's picked one, read when the page asks.
+  ASSERT_TRUE(bridge.call("dispatch", R"({"request":"{\"type\":\"newDocument\"}"})").starts_with(R"({"ok":)"));
+  std::filesystem::remove(books[4]);
+  EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[4].string()) + R"(,"withBytes":false})"),
+            R"j({"err":"i/o error: No such file or directory (os error 2)"})j");
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")).size(), 8u);
+  EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[9].string()) + R"(,"withBytes":false})"), saved(books[9]));
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")).front(), books[9].string());
+  EXPECT_EQ(bridge.call("open_picked", R"({"as":"text"})"), opened(books[9], "book 9"));
 }
 
 TEST(RecoveryCommands, ARelativeDataFolderIsTheWorkingDirectorys) {

@@ -28,22 +28,23 @@ struct CommandsFixture : ::testing::Test, testing::CommandApp {
   }
 };
 
-TEST(CommandTable, FortyUniqueNamesThirteenOnTheMainThread) {
+TEST(CommandTable, FortyOneUniqueNamesThirteenOnTheMainThread) {
   const auto table = command_table();
-  ASSERT_EQ(table.size(), 40u);
+  ASSERT_EQ(table.size(), 41u);
   std::set<std::string_view> names;
   std::size_t main = 0;
   for (const CommandEntry& e : table) {
     names.insert(e.name);
     if (e.placement == Placement::Main) ++main;
   }
-  EXPECT_EQ(names.size(), 40u);
+  EXPECT_EQ(names.size(), 41u);
   EXPECT_EQ(main, 13u);
   EXPECT_EQ(table[0].name, "ping");
   EXPECT_EQ(table[2].name, "dispatch");
   EXPECT_EQ(table[37].name, "close_cancelled");
   EXPECT_EQ(table[38].name, "ai_origins_set");
   EXPECT_EQ(table[39].name, "export_pdf_ready");
+  EXPECT_EQ(table[40].name, "open_picked");
 }
 
 TEST_F(CommandsFixture, RepliesAndErrorTexts) {
@@ -188,11 +189,11 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
       {"ping", "{}", {}},
       {"smoke_report", R"({"report":{"ping":"p","reply":"{}","error":null}})", {"report"}},
       {"dispatch", R"({"request":"{}"})", {"request"}},
-      {"open_file_dialog", R"({"dialog":{"title":"t"}})", {}},
+      {"open_file_dialog", R"({"dialog":{"title":"t"},"withBytes":false})", {}},
       {"save_file", R"({"suggestedName":"a.xlsx","bytesBase64":"","saveAs":false,"dialog":{}})",
        {"suggestedName", "bytesBase64", "saveAs"}},
       {"recent_list", "{}", {}},
-      {"recent_open", R"({"path":"/a.xlsx"})", {"path"}},
+      {"recent_open", R"({"path":"/a.xlsx","withBytes":false})", {"path"}},
       {"recovery_list", "{}", {}},
       {"recovery_get", R"({"id":"a"})", {"id"}},
       {"recovery_put", R"({"entry":{"id":"a","name":"n","savedAt":1,"revision":2,"json":"{}"}})", {"entry"}},
@@ -217,7 +218,7 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
       {"share_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + "}", {"suggestedName", "paper"}},
       {"print_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + "}", {"suggestedName", "paper"}},
       {"export_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + R"(,"dialog":{}})", {"suggestedName", "paper"}},
-      {"take_launch_documents", R"({"open":true})", {"open"}},
+      {"take_launch_documents", R"({"open":true,"withBytes":false})", {"open"}},
       {"launch_pending", "{}", {}},
       {"take_launch_document", "{}", {}},
       {"share_document", R"({"suggestedName":"a.xlsx","bytesBase64":""})", {"suggestedName", "bytesBase64"}},
@@ -230,6 +231,7 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
       {"close_cancelled", "{}", {}},
       {"ai_origins_set", R"({"origins":[{"url":"https://llm.example.org","keyed":true}]})", {"origins"}},
       {"export_pdf_ready", "{}", {}},
+      {"open_picked", R"({"as":"workbook"})", {"as"}},
   };
   ASSERT_EQ(std::size(cases), command_table().size());
   const std::string prefix_of = "invalid args `";

@@ -287,6 +287,13 @@ TEST(Dispatch, RunsThroughTheWindowsHostThenTheBindingObserves) {
   EXPECT_EQ(doc->binding.current(), "/w/a.xlsx");
   EXPECT_EQ(seen.size(), 2u);
 
+  // A workbook the shell read itself reaches a host without an entry for
+  // bytes as the same request, base64 and all, and binds the file alike.
+  doc->binding.opening("/w/b.xlsx");
+  EXPECT_EQ(open_workbook(*doc, "PK", "b.xlsx"), R"({"ok":{"type":"done"}})");
+  EXPECT_EQ(seen.back(), R"({"type":"openXlsx","bytesBase64":"UEs=","name":"b.xlsx"})");
+  EXPECT_EQ(doc->binding.current(), "/w/b.xlsx");
+
   // Without a host of its own a window answers the unavailable reply.
   EXPECT_EQ(unavailable_host()->dispatch("{}"),
             R"({"err":{"code":"internal","message":"document requests are not available yet"}})");

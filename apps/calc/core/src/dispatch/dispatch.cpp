@@ -11,6 +11,7 @@
 #include "codec/kept_buffer.h"
 #include "codec/json.h"
 #include "document/reply_head.h"
+#include "file_requests.h"
 #include "steps.h"
 
 namespace calc_core::dispatch {
@@ -147,6 +148,18 @@ std::string dispatch(CalcHost& host, std::string_view text) {
     auto request = read_request(text);
     if (!request) return write_reply(std::unexpected(read_failure(request.error())));
     return write_reply(handle(host, std::move(*request)));
+  } catch (const std::bad_alloc&) {
+    return internal_reply("out of memory");
+  } catch (const std::exception& e) {
+    return internal_reply(e.what());
+  }
+}
+
+std::string open_xlsx(CalcHost& host, std::string_view bytes, const std::string& name) {
+  try {
+    // As handle() marks every request's patches.
+    host.document().text_patches = true;
+    return write_reply(file_requests::open_xlsx_bytes(host, bytes, name));
   } catch (const std::bad_alloc&) {
     return internal_reply("out of memory");
   } catch (const std::exception& e) {

@@ -59,9 +59,10 @@ Outcome open_xlsx(CalcHost& host, request::OpenXlsx&& r) {
   auto bytes = codec::base64::decode(r.bytes_base64);
   std::string().swap(r.bytes_base64);
   if (!bytes) return std::unexpected(base64_error(bytes.error().message()));
-  auto opened = CalcDocument::open_xlsx_coded(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), r.name);
-  std::vector<std::uint8_t>().swap(*bytes);
+  return open_xlsx_bytes(host, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), r.name);
+}
+Outcome open_xlsx_bytes(CalcHost& host, std::string_view bytes, const std::string& name) {
+  auto opened = CalcDocument::open_xlsx_coded(bytes, name);
   if (!opened) return fail(opened.error());
   host.replace(std::move(opened->document));
   auto envelope = std::make_unique<Envelope>(host.current());

@@ -13,6 +13,8 @@ using Outcome = std::expected<Response, DispatchError>;
 
 [[nodiscard]] Outcome new_document(CalcHost& host);
 [[nodiscard]] Outcome open_xlsx(CalcHost& host, request::OpenXlsx&& r);
+// "openXlsx" of the file's own bytes, already decoded or read from the disk.
+[[nodiscard]] Outcome open_xlsx_bytes(CalcHost& host, std::string_view bytes, const std::string& name);
 [[nodiscard]] Outcome save_xlsx(CalcHost& host, request::SaveXlsx&& r);
 [[nodiscard]] Outcome decode_text(request::DecodeText&& r);
 [[nodiscard]] Outcome split_preview(const request::SplitPreview& r);

@@ -118,6 +118,25 @@ TEST(DispatchFiles, StateTable) {
   }
 }
 
+// A file's own bytes, handed over by a caller that read the file itself,
+// open as the "openXlsx" request of their base64 does: the same reply, the
+// same state after it, a refusal alike for bytes that are no workbook.
+TEST(DispatchFiles, OwnBytesOpenAsTheirBase64Request) {
+  const auto xlsx = codec::base64::decode(saved_xlsx_base64());
+  ASSERT_TRUE(xlsx);
+  for (const std::string& bytes : {std::string(xlsx->begin(), xlsx->end()), std::string("not a package")}) {
+    CalcHost by_request = busy_host();
+    CalcHost by_bytes = busy_host();
+    const std::string request = R"({"type":"openXlsx","bytesBase64":)" + json_quoted(codec::base64::encode(bytes)) +
+                                R"(,"name":"new.xlsx"})";
+    const std::string reply = dispatch(by_request, request);
+    EXPECT_EQ(open_xlsx(by_bytes, bytes, "new.xlsx"), reply);
+    EXPECT_EQ(state_of(by_bytes), state_of(by_request));
+    EXPECT_EQ(dispatch(by_bytes, R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":0,"c1":1})"),
+              dispatch(by_request, R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":0,"c1":1})"));
+  }
+}
+
 // A restored copy stays dirty without an edit until it is marked saved.
 TEST(DispatchFiles, RestoredCopyIsDirtyUntilSaved) {
   CalcHost host = fresh_host();

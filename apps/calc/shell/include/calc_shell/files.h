@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app_common/session/error.h"
 #include "calc_shell/command_args.h"
@@ -51,6 +52,9 @@ struct FileError {
   [[nodiscard]] static FileError dialog(std::string_view failure);
   // The store error's own text.
   [[nodiscard]] static FileError store(const app_common::session::SessionError& error);
+  // "no file is being opened in this window": the window's picked file was
+  // asked for when its dialog had picked none.
+  [[nodiscard]] static FileError nothing_picked();
   // "not a recent file: " and the path as given.
   [[nodiscard]] static FileError not_recent(std::string_view path);
   // A save whose chosen name says another type than the bytes written:
@@ -86,6 +90,16 @@ struct OpenedFile {
       codec::json::members("OpenedFile", codec::json::required("path", &OpenedFile::path),
                            codec::json::required("name", &OpenedFile::name),
                            codec::json::required("bytesBase64", &OpenedFile::bytesBase64));
+};
+
+// A file picked for the page without its contents (`open_file_dialog` with
+// "withBytes" false): the window reads it when asked (`open_picked`).
+struct PickedFile {
+  std::string path;
+  std::string name;
+
+  static constexpr auto json = codec::json::members("PickedFile", codec::json::required("path", &PickedFile::path),
+                                                    codec::json::required("name", &PickedFile::name));
 };
 
 // A file written for the page.
@@ -154,6 +168,10 @@ inline constexpr std::uint64_t kMaxOpenedSize = std::uint64_t{512} << 20;
 // kMaxOpenedSize. A failed allocation fails the read.
 [[nodiscard]] std::expected<std::string, FileError> read_bytes(const Path& path);
 
+// What read_bytes refuses before it reads, checked without reading: the
+// file opens for reading, is a regular file and within kMaxOpenedSize.
+[[nodiscard]] std::expected<void, FileError> check_readable(const Path& path);
+
 // The refusal of what a write must not replace: a named pipe, a device or a
 // socket at `path` (following a symbolic link); none for a regular file, a
 // folder (which the write itself refuses) or nothing at all.
@@ -179,6 +197,18 @@ template <class T>
   return std::move(*done);
 }
 
+// A file for the page: with its bytes, or only checked (as the read would
+// check it) and named, for the window to read when the page asks.
+using HandedFile = std::variant<OpenedFile, PickedFile>;
+[[nodiscard]] codec::json::Value to_json(HandedFile&& file);
+
+// The file at `path` for the page, read (or only checked) on the pool for
+// blocking work.
+[[nodiscard]] std::expected<HandedFile, FileError> hand_file(Runtime& runtime, const Path& path, bool with_bytes);
+
+// A command's optional "withBytes" argument: true unless false is given.
+[[nodiscard]] bool with_bytes_argument(const Call& call);
+
 // Shows a file dialog over window `parent` on the main thread and waits for
 // the user (call from a pool thread): the chosen path or URL, or none when
 // cancelled. Fails when the program ends while the dialog is open.
@@ -187,8 +217,9 @@ template <class T>
                                                                                    const FileDialogSpec& spec,
                                                                                    bool save);
 
-// The bodies of `open_file_dialog` and `save_file`.
+// The bodies of `open_file_dialog`, `open_picked` and `save_file`.
 [[nodiscard]] Reply open_file_dialog(Call& call);
+[[nodiscard]] Reply open_picked(Call& call);
 [[nodiscard]] Reply save_file(Call& call);
 
 }  // namespace calc_shell

@@ -39,6 +39,9 @@ class SessionState {
   // Reads a file of the recent list for the page: a vanished file leaves the
   // list; a read file moves to the top.
   std::expected<OpenedFile, FileError> open_recent(const std::string& path);
+  // The same without reading: the file is checked as the read would check it
+  // and recorded, for the window to read when the page asks (open_picked).
+  std::expected<PickedFile, FileError> pick_recent(const std::string& path);
 
  private:
   std::mutex mutex_;

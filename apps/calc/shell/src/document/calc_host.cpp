@@ -12,6 +12,11 @@ namespace {
 class CalcDocumentHost final : public DocumentHost {
  public:
   std::string dispatch(std::string_view request) override { return calc_core::dispatch::dispatch(host_, request); }
+  std::string open_xlsx(std::string bytes, const std::string& name) override {
+    std::string reply = calc_core::dispatch::open_xlsx(host_, bytes, name);
+    std::string().swap(bytes);
+    return reply;
+  }
 
  private:
   calc_core::dispatch::CalcHost host_{calc_core::CalcDocument{}, calc_core::dispatch::kUndoLimit};

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "codec/base64.h"
 #include "codec/json.h"
 
 namespace calc_shell::windows {
@@ -37,14 +38,35 @@ class UnavailableHost final : public DocumentHost {
 
 std::unique_ptr<DocumentHost> unavailable_host() { return std::make_unique<UnavailableHost>(); }
 
+std::string DocumentHost::open_xlsx(std::string bytes, const std::string& name) {
+  std::string request = R"({"type":"openXlsx","bytesBase64":")";
+  request += codec::base64::encode(std::string_view(bytes));
+  std::string().swap(bytes);
+  request += R"(","name":)";
+  codec::json::append_quoted(request, name);
+  request += '}';
+  return dispatch(request);
+}
+
 std::string CalcState::dispatch(std::string_view request) {
   std::lock_guard lock(mutex_);
   return host_->dispatch(request);
 }
 
+std::string CalcState::open_xlsx(std::string bytes, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  return host_->open_xlsx(std::move(bytes), name);
+}
+
 std::string dispatch(Doc& doc, std::string_view request) {
   std::string reply = doc.host.dispatch(request);
   doc.binding.observe(request, reply);
+  return reply;
+}
+
+std::string open_workbook(Doc& doc, std::string bytes, const std::string& name) {
+  std::string reply = doc.host.open_xlsx(std::move(bytes), name);
+  doc.binding.observe_type("openXlsx", reply);
   return reply;
 }
 
@@ -83,6 +105,18 @@ std::optional<std::string> DocPath::current() const {
   return current_path_;
 }
 
+void DocPath::not_opened(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (opening_path_ != path) return;
+  opening_path_.reset();
+  opening_stamp_.reset();
+}
+
+std::optional<std::string> DocPath::opening_path() const {
+  std::lock_guard lock(mutex_);
+  return opening_path_;
+}
+
 std::optional<std::string> DocPath::bound() const {
   std::lock_guard lock(mutex_);
   return current_path_ ? current_path_ : opening_path_;
@@ -102,29 +136,34 @@ void DocPath::observe(std::string_view request, std::string_view reply) {
   if (!reply.starts_with(R"({"ok")")) return;
   const std::optional<std::string> type = request_type(request);
   if (!type) return;
+  observe_type(*type, reply);
+}
+
+void DocPath::observe_type(std::string_view type, std::string_view reply) {
+  if (!reply.starts_with(R"({"ok")")) return;
   std::lock_guard lock(mutex_);
   // A recovery copy is restored into the file it was taken from, held to
   // that file's stamp; any other replacement forgets both.
   std::optional<std::string> recovered_path = std::exchange(recovering_path_, std::nullopt);
   std::optional<std::string> recovered_stamp = std::exchange(recovering_stamp_, std::nullopt);
-  if (*type == "openXlsx") {
+  if (type == "openXlsx") {
     current_path_ = std::exchange(opening_path_, std::nullopt);
     guard_stamp_ = current_path_ ? std::exchange(opening_stamp_, std::nullopt) : std::nullopt;
     opening_stamp_.reset();
     loaded_ = true;
-  } else if (*type == "restoreRecovery") {
+  } else if (type == "restoreRecovery") {
     current_path_ = std::move(recovered_path);
     guard_stamp_ = current_path_ ? std::move(recovered_stamp) : std::nullopt;
     opening_path_.reset();
     opening_stamp_.reset();
     loaded_ = true;
-  } else if (*type == "openText" || *type == "loadSnapshotJson") {
+  } else if (type == "openText" || type == "loadSnapshotJson") {
     current_path_.reset();
     opening_path_.reset();
     opening_stamp_.reset();
     guard_stamp_.reset();
     loaded_ = true;
-  } else if (*type == "newDocument") {
+  } else if (type == "newDocument") {
     current_path_.reset();
     opening_path_.reset();
     opening_stamp_.reset();

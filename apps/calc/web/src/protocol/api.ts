@@ -15,6 +15,9 @@ export class CalcApiError extends Error {
 
 export interface DispatchBackend {
   dispatch(request: Record<string, unknown>): Promise<unknown>;
+  /** The document's reply to "openXlsx" of the file the shell holds for
+   * this window, which the shell reads and opens itself (named `name`). */
+  openPicked?(name: string): Promise<unknown>;
 }
 
 type Kind = 'object' | 'array' | 'string' | 'number' | 'boolean';
@@ -231,6 +234,24 @@ export class CalcApi {
   }
   async openXlsx(bytesBase64: string, name: string): Promise<OpenedReply> {
     return (await this.call(req('openXlsx', { bytesBase64, name }), 'opened')) as unknown as OpenedReply;
+  }
+  /** Whether the back end opens a file the shell holds itself (openPicked). */
+  get opensPicked(): boolean {
+    return typeof this.backend.openPicked === 'function';
+  }
+  /** "openXlsx" of the file the shell holds for the window, run by the shell
+   * on the bytes it read: they never come through the page. A failure to
+   * read the file is the shell's own error, passed on as it is. */
+  async openPicked(name: string): Promise<OpenedReply> {
+    if (!this.backend.openPicked) throw new CalcApiError('unsupported', 'this back end opens no file by itself');
+    this.changePending(1);
+    let reply: unknown;
+    try {
+      reply = await this.backend.openPicked(name);
+    } finally {
+      this.changePending(-1);
+    }
+    return checkReply(reply, 'opened') as unknown as OpenedReply;
   }
   async saveXlsx(activeSheet: SheetId, scroll?: ViewScroll): Promise<SavedReply> {
     return (await this.call(req('saveXlsx', { activeSheet, scroll }), 'saved')) as unknown as SavedReply;

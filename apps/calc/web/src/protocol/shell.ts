@@ -64,6 +64,18 @@ export interface OpenedFile {
   bytesBase64: string;
 }
 
+/** A file the shell holds for the window without handing over its bytes:
+ * it opens the workbook itself, or reads the text for the import, when asked. */
+export interface PickedFile {
+  name: string;
+  picked: true;
+}
+
+/** A file answer of the shell: with its bytes, or only picked. */
+export function handedFile(f: Record<string, unknown>): OpenedFile | PickedFile {
+  return typeof f.bytesBase64 === 'string' ? { name: String(f.name), bytesBase64: f.bytesBase64 } : { name: String(f.name), picked: true };
+}
+
 export interface Paper {
   widthMm: number;
   heightMm: number;
@@ -225,6 +237,24 @@ export class ShellBackend {
     return { name: String(r.name), bytesBase64: String(r.bytesBase64) };
   }
 
+  async pickFile(): Promise<{ name: string } | null> {
+    const r = (await this.invoke('open_file_dialog', { ...this.dialogText('dialog.open.title'), withBytes: false })) as Json | null;
+    if (r === null || r === undefined) return null;
+    return { name: String(r.name) };
+  }
+
+  /** The picked workbook opened in the window's document: the document's reply. */
+  async openPicked(_name: string): Promise<unknown> {
+    const text = (await this.invoke('open_picked', { as: 'workbook' })) as unknown;
+    if (typeof text !== 'string') throw new Error('open_picked answered no text');
+    return JSON.parse(text);
+  }
+
+  async readPicked(): Promise<OpenedFile> {
+    const r = (await this.invoke('open_picked', { as: 'text' })) as Json;
+    return { name: String(r.name), bytesBase64: String(r.bytesBase64) };
+  }
+
   async saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' } = {}): Promise<{ name: string; path?: string } | false> {
     const saveAs = opts.saveAs === true;
     const csv = opts.format === 'csv';
@@ -286,10 +316,10 @@ export class ShellBackend {
   readonly launchDocuments = {
     pending: async (): Promise<boolean> => (await this.invoke('launch_pending')) === true,
     take: async (open: boolean) => {
-      const r = ((await this.invoke('take_launch_documents', { open })) ?? {}) as Json;
+      const r = ((await this.invoke('take_launch_documents', { open, withBytes: false })) ?? {}) as Json;
       const f = r.file as Json | null | undefined;
       return {
-        file: f ? { name: String(f.name), bytesBase64: String(f.bytesBase64) } : null,
+        file: f ? handedFile(f) : null,
         notOpened: r.notOpened,
         unsupported: r.unsupported,
       };

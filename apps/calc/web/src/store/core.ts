@@ -5,7 +5,7 @@
 
 import { CalcApi, CalcApiError } from '../protocol/api';
 import { refusalText } from './refusals';
-import type { OpenedFile } from '../protocol/shell';
+import type { OpenedFile, PickedFile } from '../protocol/shell';
 import type {
   CalcCommand,
   CalcPatch,
@@ -101,6 +101,11 @@ export function initialState(): StoreState {
 /** The shell calls the store needs for opening and saving files. */
 export interface FileBackend {
   openFile(): Promise<OpenedFile | null>;
+  /** The open dialog without the file's bytes: the shell keeps the picked
+   * file, then opens it as the window's workbook (the document's
+   * `openPicked`) or hands its bytes over for the text import. */
+  pickFile?(): Promise<{ name: string } | null>;
+  readPicked?(): Promise<OpenedFile>;
   /** Writes a file; `format` says what the bytes are (a workbook unless "csv"), and the chosen name must agree. */
   saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' }): Promise<{ name: string; path?: string } | false>;
 }
@@ -476,13 +481,20 @@ export class StoreCore {
 
   openFile = async (): Promise<void> => {
     this.cancelEditNow();
-    if (!this.files) return;
-    const file = await this.guard(() => this.files!.openFile());
-    if (file) await this.openBytes(file);
+    const files = this.files;
+    if (!files) return;
+    if (!files.pickFile || !files.readPicked || !this.api.opensPicked) {
+      const file = await this.guard(() => files.openFile());
+      if (file) await this.openBytes(file);
+      return;
+    }
+    const picked = await this.guard(() => files.pickFile!());
+    if (picked) await this.openPicked(picked.name);
   };
 
-  openBytes = async (file: OpenedFile): Promise<boolean> => {
+  openBytes = async (file: OpenedFile | PickedFile): Promise<boolean> => {
     this.cancelEditNow();
+    if ('picked' in file) return this.openPicked(file.name);
     if (TEXT_EXT.test(file.name)) {
       this.set({ dialog: { kind: 'textImport', name: file.name, bytesBase64: file.bytesBase64 } });
       return true;
@@ -494,6 +506,26 @@ export class StoreCore {
     });
     return ok === true;
   };
+
+  /** The file the shell holds for the window: a workbook goes from the disk
+   * into the document inside the shell, so a large file's bytes are not
+   * carried here as base64 and back; a text file's bytes come for the import. */
+  private async openPicked(name: string): Promise<boolean> {
+    const files = this.files;
+    if (!files?.readPicked || !this.api.opensPicked) return false;
+    if (TEXT_EXT.test(name)) {
+      const file = await this.guard(() => files.readPicked!());
+      if (!file) return false;
+      this.set({ dialog: { kind: 'textImport', name: file.name, bytesBase64: file.bytesBase64 } });
+      return true;
+    }
+    const ok = await this.guard(async () => {
+      const r = await this.api.openPicked(name);
+      await this.installOpened(r.info, r.envelope, name, r.warnings as LoadWarning[]);
+      return true;
+    });
+    return ok === true;
+  }
 
   private installOpened(info: WorkbookInfo, env: Envelope, name: string, warnings: LoadWarning[]): Promise<void> {
     return this.installDocument(info, {

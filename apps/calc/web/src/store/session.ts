@@ -7,6 +7,7 @@
 // adapter that maps its operations onto the store and the unsaved guard.
 
 import type { DispatchBackend } from '../protocol/api';
+import type { PickedFile } from '../protocol/shell';
 
 type Json = Record<string, unknown>;
 
@@ -44,7 +45,7 @@ export interface SessionStorage {
   kind: string;
   listRecent(): Promise<RecentEntry[]>;
   rememberRecent(name: string): Promise<RecentEntry[]>;
-  openRecent(entry: RecentEntry): Promise<{ file: OpenedFile } | null>;
+  openRecent(entry: RecentEntry): Promise<{ file: OpenedFile | PickedFile } | null>;
   listRecovery(): Promise<RecoveryInfo[]>;
   getRecovery(id: string): Promise<RecoveryEntry | null>;
   putRecovery(entry: RecoveryEntry): Promise<void>;
@@ -97,11 +98,13 @@ export function desktopStorage(shell: Invoker, t: (key: string, params?: Json) =
     rememberRecent: () => listRecent(),
     openRecent: async (entry) => {
       if (!entry.path) throw new Error(t('recent.noPath', { name: entry.name }));
-      const r = (await shell.invoke('recent_open', { path: entry.path })) as Json | null;
+      // The shell keeps a workbook's bytes and opens it itself when asked.
+      const r = (await shell.invoke('recent_open', { path: entry.path, withBytes: false })) as Json | null;
       if (!r || typeof r !== 'object') return null;
       const f = (r.file ?? r) as Json;
-      if (typeof f.bytesBase64 !== 'string') return null;
-      return { file: { name: String(f.name), bytesBase64: f.bytesBase64 } };
+      if (typeof f.bytesBase64 === 'string') return { file: { name: String(f.name), bytesBase64: f.bytesBase64 } };
+      if (typeof f.name !== 'string') return null;
+      return { file: { name: f.name, picked: true } };
     },
     listRecovery,
     getRecovery: async (id) => {
@@ -124,7 +127,7 @@ export function desktopStorage(shell: Invoker, t: (key: string, params?: Json) =
 
 export interface LaunchDocuments {
   pending(): Promise<boolean>;
-  take(open: boolean): Promise<{ file: OpenedFile | null; notOpened: unknown; unsupported: unknown }>;
+  take(open: boolean): Promise<{ file: OpenedFile | PickedFile | null; notOpened: unknown; unsupported: unknown }>;
   subscribe(fn: () => void): () => void;
 }
 
@@ -133,7 +136,7 @@ export interface SessionBackend extends DispatchBackend {
 }
 
 export interface SessionAdapter {
-  openFile(file: OpenedFile): Promise<boolean>;
+  openFile(file: OpenedFile | PickedFile): Promise<boolean>;
   restore(json: string, name: string | null): Promise<boolean>;
   confirmReplace(): Promise<boolean>;
   saveAs(name: string): Promise<boolean>;
@@ -227,6 +230,14 @@ export class DocumentSession {
       },
       launchDocuments: inner.launchDocuments,
     };
+    // A file the shell opens itself is its "openXlsx" all the same.
+    const openPicked = inner.openPicked?.bind(inner);
+    if (openPicked)
+      this.backend.openPicked = async (name: string) => {
+        const reply = await openPicked(name);
+        this.observe({ type: 'openXlsx', name }, reply);
+        return reply;
+      };
   }
 
   getState = (): SessionState => this.state;

@@ -68,6 +68,8 @@ function fakeDocument() {
       }
     }),
     launchDocuments: undefined as undefined | ReturnType<typeof launchQueue>,
+    // The shell's own open of a file it holds answers as "openXlsx" does.
+    openPicked: vi.fn(async (name: string) => inner.dispatch({ type: 'openXlsx', name })),
   };
   return inner;
 }
@@ -123,16 +125,17 @@ describe('DocumentSession autosave', () => {
     expect(s.getState().recent[0].name).toBe('book.xlsx');
   });
 
-  it.each(['openXlsx', 'openText'])('%s replaces the document and drops the previous copy', async (type) => {
+  it.each(['openXlsx', 'openText', 'a file the shell opens itself'])('%s replaces the document and drops the previous copy', async (type) => {
     const { s, mem, edit } = session();
     await edit();
     await s.autosave();
-    await s.backend.dispatch({ type, name: 'next.xlsx' });
+    if (type.startsWith('a file')) await s.backend.openPicked!('next.xlsx');
+    else await s.backend.dispatch({ type, name: 'next.xlsx' });
     await s.idle();
     expect(mem.copies.size).toBe(0);
     // The new document is clean: nothing to copy until it changes.
     expect(await s.autosave()).toBe(false);
-    expect(mem.calls.includes('remember next.xlsx')).toBe(type === 'openXlsx');
+    expect(mem.calls.includes('remember next.xlsx')).toBe(type !== 'openText');
   });
 
   it('restoring a copy stores the restored document at once under this window and drops the old entry', async () => {
@@ -200,6 +203,16 @@ describe('DocumentSession lists', () => {
     await st.clearAll();
     expect(invoke.mock.calls.map((c) => c[0])).toEqual(['recovery_list', 'recovery_list', 'recovery_remove']);
     expect(await st.openRecent({ name: 'x', path: '/x', blobId: null, openedAt: 0 })).toBeNull();
+  });
+
+  it.each([
+    ['a picked workbook, its bytes kept by the shell', { path: '/b/Big.xlsx', name: 'Big.xlsx' }, { file: { name: 'Big.xlsx', picked: true } }],
+    ['a file handed with its bytes', { path: '/b/a.csv', name: 'a.csv', bytesBase64: 'YQ==' }, { file: { name: 'a.csv', bytesBase64: 'YQ==' } }],
+  ])('a recent file is asked for without its bytes: %s', async (_what, answer, file) => {
+    const invoke = vi.fn(async () => answer);
+    const st = desktopStorage({ invoke }, t);
+    expect(await st.openRecent({ name: answer.name, path: answer.path, blobId: null, openedAt: 0 })).toEqual(file);
+    expect(invoke).toHaveBeenCalledWith('recent_open', { path: answer.path, withBytes: false });
   });
 });
 

@@ -83,6 +83,31 @@ describe('ShellBackend', () => {
     expect(await b.openFile()).toEqual({ name: 'a.xlsx', bytesBase64: 'AA==' });
   });
 
+  it('a file picked without its bytes: the dialog asked so, then the shell opens or reads the picked file', async () => {
+    const { b, calls } = backend({
+      open_file_dialog: { name: 'a.xlsx', path: '/p/a.xlsx' },
+      open_picked: (a: unknown) => ((a as { as: string }).as === 'workbook' ? '{"ok":{"type":"opened"}}' : { name: 'a.csv', path: '/p/a.csv', bytesBase64: 'YQ==' }),
+    });
+    expect(await b.pickFile()).toEqual({ name: 'a.xlsx' });
+    expect(calls[0]).toEqual(['open_file_dialog', { dialog: { title: 'T(dialog.open.title)', filterName: 'Excel workbook' }, withBytes: false }]);
+    expect(await b.openPicked('a.xlsx')).toEqual({ ok: { type: 'opened' } });
+    expect(await b.readPicked()).toEqual({ name: 'a.csv', bytesBase64: 'YQ==' });
+    expect(calls.slice(1)).toEqual([
+      ['open_picked', { as: 'workbook' }],
+      ['open_picked', { as: 'text' }],
+    ]);
+  });
+
+  it.each([
+    ['picked, its bytes kept by the shell', { path: '/p/a.xlsx', name: 'a.xlsx' }, { name: 'a.xlsx', picked: true }],
+    ['with its bytes', { path: '/p/a.xlsx', name: 'a.xlsx', bytesBase64: 'AA==' }, { name: 'a.xlsx', bytesBase64: 'AA==' }],
+    ['none', null, null],
+  ])('launch documents are taken without their bytes: a file %s', async (_what, f, file) => {
+    const { b, calls } = backend({ take_launch_documents: { file: f, notOpened: [], unsupported: [] } });
+    expect((await b.launchDocuments.take(true)).file).toEqual(file);
+    expect(calls[0]).toEqual(['take_launch_documents', { open: true, withBytes: false }]);
+  });
+
   it('dispatch sends the request as text and parses the reply; bad text rejects', async () => {
     const { b, calls } = backend({ dispatch: (a: unknown) => ((a as { request: string }).request.includes('info') ? '{"ok":{"type":"info","info":{}}}' : 'not json') });
     expect(await b.dispatch({ type: 'info' })).toEqual({ ok: { type: 'info', info: {} } });

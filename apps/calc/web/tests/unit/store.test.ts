@@ -18,9 +18,10 @@ const emptySnap = (r: Record<string, unknown>) => ({
   ok: { type: 'snapshot', snapshot: { ...r, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } },
 });
 
-function setup(handlers: Record<string, Handler> = {}, files: FileBackend | null = null) {
+function setup(handlers: Record<string, Handler> = {}, files: FileBackend | null = null, openPicked?: (name: string) => Promise<unknown>) {
   const sent: Record<string, unknown>[] = [];
   const backend = {
+    openPicked,
     dispatch: async (req: Record<string, unknown>) => {
       sent.push(req);
       const h = handlers[req.type as string];
@@ -504,5 +505,57 @@ describe('saving', () => {
       expect(store.getState().warnings).toEqual(warnings ?? []);
     }
     expect(written).toEqual(['Book.xlsx:AA==', 'Book.xlsx:AA==']);
+  });
+});
+
+describe('opening', () => {
+  const opened = {
+    ok: { type: 'opened', info: info(sheets('Data')), warnings: [], envelope: { revision: 1, patch: {}, canUndo: false, canRedo: false, dirty: false } },
+  };
+  function picking(name: string | null, open: () => Promise<unknown>) {
+    const calls: string[] = [];
+    const files: FileBackend = {
+      openFile: async () => {
+        calls.push('openFile');
+        return null;
+      },
+      pickFile: async () => (calls.push('pickFile'), name === null ? null : { name }),
+      readPicked: async () => (calls.push('readPicked'), { name: name ?? '', bytesBase64: 'YSxi' }),
+      saveFile: async () => false,
+    };
+    const openPicked = (named: string) => (calls.push(`openPicked ${named}`), open());
+    return { files, calls, openPicked };
+  }
+
+  it.each([
+    ['a workbook opens in the shell, its bytes never sent', 'Big.xlsx', async () => opened, ['pickFile', 'openPicked Big.xlsx'], 'Big.xlsx', null],
+    ['a file the shell cannot read shows the shell\'s words', 'Gone.xlsx', async () => Promise.reject('i/o error: No such file or directory (os error 2)'), ['pickFile', 'openPicked Gone.xlsx'], null, 'i/o error: No such file or directory (os error 2)'],
+    ['a cancelled dialog does nothing more', null, async () => opened, ['pickFile'], null, null],
+  ])('%s', async (_what, name, open, calls, shown, toast) => {
+    const f = picking(name, open);
+    const { store, sent } = setup({}, f.files, f.openPicked);
+    await store.openFile();
+    expect(f.calls).toEqual(calls);
+    expect(sent.some((r) => r.type === 'openXlsx')).toBe(false);
+    expect(store.getState().name).toBe(shown);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(toast ? [toast] : []);
+    if (shown) expect(sent.map((r) => r.type)).toContain('snapshot');
+  });
+
+  it('a file the shell holds (a launch, a recent file) opens as a picked one', async () => {
+    const f = picking('Big.xlsx', async () => opened);
+    const { store, sent } = setup({}, f.files, f.openPicked);
+    expect(await store.openBytes({ name: 'Big.xlsx', picked: true })).toBe(true);
+    expect(f.calls).toEqual(['openPicked Big.xlsx']);
+    expect(sent.some((r) => r.type === 'openXlsx')).toBe(false);
+    expect(store.getState().name).toBe('Big.xlsx');
+  });
+
+  it('a text file picked goes to the import with its bytes', async () => {
+    const f = picking('list.csv', async () => opened);
+    const { store } = setup({}, f.files, f.openPicked);
+    await store.openFile();
+    expect(f.calls).toEqual(['pickFile', 'readPicked']);
+    expect(store.getState().dialog).toMatchObject({ kind: 'textImport', name: 'list.csv', bytesBase64: 'YSxi' });
   });
 });

@@ -24,6 +24,10 @@ inline constexpr std::size_t kUndoLimit = 200;
 // whole call.
 [[nodiscard]] std::string dispatch(CalcHost& host, std::string_view text);
 
+// The reply text of "openXlsx" for a file's own bytes (not their base64),
+// as dispatch answers that request: for a caller that read the file itself.
+[[nodiscard]] std::string open_xlsx(CalcHost& host, std::string_view bytes, const std::string& name);
+
 // Lets a reply go once it has been sent: a large one's buffer is kept for
 // the next large reply, which then writes into memory already there instead
 // of fresh pages (codec/kept_buffer.h says what is held and for how long).

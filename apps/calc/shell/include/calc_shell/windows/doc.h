@@ -32,6 +32,11 @@ class DocPath {
   // over without asking.
   [[nodiscard]] std::optional<std::string> guard_stamp() const;
   [[nodiscard]] std::optional<std::string> current() const;
+  // The file being opened at `path` could not be read after all: the
+  // window holds it no more, as if its dialog had never picked it.
+  void not_opened(const std::string& path);
+  // The path being opened (handed to the page or picked for it), if any.
+  [[nodiscard]] std::optional<std::string> opening_path() const;
   // The current path, else the one being opened, else none.
   [[nodiscard]] std::optional<std::string> bound() const;
   [[nodiscard]] bool loaded() const;
@@ -42,6 +47,8 @@ class DocPath {
   // a success reply (one beginning with {"ok") of "openXlsx", "openText",
   // "restoreRecovery", "loadSnapshotJson" or "newDocument" changes it.
   void observe(std::string_view request, std::string_view reply);
+  // The same for a request whose type is known.
+  void observe_type(std::string_view type, std::string_view reply);
 
  private:
   mutable std::mutex mutex_;
@@ -71,6 +78,10 @@ class DocumentHost {
   virtual ~DocumentHost() = default;
   // The reply text ({"ok":…} or {"err":…}) of one request text.
   [[nodiscard]] virtual std::string dispatch(std::string_view request) = 0;
+  // The reply text of "openXlsx" for a file's own bytes. By default the
+  // request is written out with their base64 and dispatched; the document
+  // core's host takes the bytes as they are.
+  [[nodiscard]] virtual std::string open_xlsx(std::string bytes, const std::string& name);
 };
 
 // Answers every request with the protocol's error reply saying document
@@ -88,6 +99,7 @@ class CalcState {
  public:
   explicit CalcState(std::unique_ptr<DocumentHost> host) : host_(std::move(host)) {}
   [[nodiscard]] std::string dispatch(std::string_view request);
+  [[nodiscard]] std::string open_xlsx(std::string bytes, const std::string& name);
 
  private:
   std::mutex mutex_;
@@ -108,6 +120,10 @@ struct Doc {
 // Runs one request through the record's host, then lets the binding observe
 // the request and the reply; the two locks are never held together.
 [[nodiscard]] std::string dispatch(Doc& doc, std::string_view request);
+
+// Opens a workbook of the file's own bytes in the record's host, as
+// dispatch does an "openXlsx" request, the binding observing its reply.
+[[nodiscard]] std::string open_workbook(Doc& doc, std::string bytes, const std::string& name);
 
 // The calling window of a command: its label and its record.
 struct CurrentDoc {
