@@ -143,5 +143,45 @@ TEST(DispatchAllocation, AnEditThatRunsOutOfMemoryIsWholeOrNothing) {
   }
 }
 
+// An edit that finishes the newest one ("follows") and runs out of memory
+// at any allocation, its join to that edit's undo entry included: the host
+// is as it was, or holds the edit joined to the one it follows, so that one
+// undo still takes both back.
+TEST(DispatchAllocation, AFollowingEditThatRunsOutOfMemoryIsJoinedOrNothing) {
+  for (long fail_at = 0;; ++fail_at) {
+    CalcHost host = fresh_host();
+    ASSERT_EQ(error_code_of(dispatch(host, testing::set_input(0, 0, "7"))), "");
+    const std::string first = dispatch(host, testing::set_input(0, 1, "=A1*2"));
+    const auto revision = testing::envelope_of(first).find("revision")->as_unsigned();
+    const HostState before = state_of(host);
+    const std::string request = R"({"type":"apply","follows":)" + std::to_string(revision) +
+                                R"(,"command":)" + set_input_command(0, 2, "=B1+1") + "}";
+    g_left = fail_at;
+    const std::string reply = dispatch(host, request);
+    const bool met = g_left.exchange(-1) < 0;
+    const std::string code = error_code_of(reply);
+    if (!met) {
+      ASSERT_EQ(code, "");
+      break;
+    }
+    const HostState after = state_of(host);
+    if (after.revision == before.revision + 1) {
+      EXPECT_EQ(host.undo_depth(), before.undo) << "failing at " << fail_at;
+      (void)dispatch(host, R"({"type":"undo"})");
+      EXPECT_EQ(host.document().cell_view(engine_formula::CellCoord{SheetId{0}, 0, 1}).input, "")
+          << "failing at " << fail_at;
+      EXPECT_EQ(host.document().cell_view(engine_formula::CellCoord{SheetId{0}, 0, 2}).input, "")
+          << "failing at " << fail_at;
+    } else {
+      EXPECT_EQ(after.cells, before.cells)
+          << "failing at " << fail_at << ": " << reply.substr(0, 200);
+      EXPECT_EQ(after.revision, before.revision) << "failing at " << fail_at;
+      EXPECT_EQ(after.undo, before.undo) << "failing at " << fail_at;
+      EXPECT_EQ(after.redo, before.redo) << "failing at " << fail_at;
+      EXPECT_EQ(after.dirty, before.dirty) << "failing at " << fail_at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace calc_core::dispatch
