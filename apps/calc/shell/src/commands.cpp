@@ -82,7 +82,8 @@ constexpr ArgSpec kConnectorRename[] = {
 constexpr ArgSpec kJson[] = {{"json", A::Text}};
 constexpr ArgSpec kSecretSet[] = {{"id", A::Text}, {"secret", A::Text}};
 constexpr ArgSpec kPdf[] = {{"suggestedName", A::Text}, {"paper", A::Paper}};
-constexpr ArgSpec kExportPdf[] = {{"suggestedName", A::Text}, {"paper", A::Paper}, {"dialog", A::Dialog, true}};
+constexpr ArgSpec kExportPdf[] = {
+    {"suggestedName", A::Text}, {"paper", A::Paper}, {"dialog", A::Dialog, true}, {"pages", A::Count, true}};
 constexpr ArgSpec kTakeLaunch[] = {{"open", A::Boolean}, {"withBytes", A::Boolean, true}};
 constexpr ArgSpec kRecentOpen[] = {{"path", A::Text}, {"withBytes", A::Boolean, true}};
 constexpr ArgSpec kDocumentBytes[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}};
@@ -176,6 +177,7 @@ std::expected<void, std::string> fill_args(const CommandEntry& entry, const json
     switch (spec.type) {
       case ArgType::Text: r = check<std::string>(a, spec); break;
       case ArgType::Boolean: r = check<bool>(a, spec); break;
+      case ArgType::Count: r = check<std::uint32_t>(a, spec); break;
       case ArgType::Dialog: r = check<DialogText>(a, spec); break;
       case ArgType::Paper: r = check<mobile_plugin::pdf::Paper>(a, spec); break;
       case ArgType::RecoveryEntry: r = check<app_common::session::RecoveryEntry>(a, spec); break;

@@ -169,16 +169,30 @@ Reply export_pdf(Call& call) {
   auto suggested = args.required<std::string>("suggestedName");
   auto paper = args.required<Paper>("paper");
   auto dialog = args.optional<DialogText>("dialog");
+  auto pages = args.optional<std::uint32_t>("pages");
   if (!suggested) return reject(suggested.error());
   if (!paper) return reject(paper.error());
   if (!dialog) return reject(dialog.error());
+  if (!pages) return reject(pages.error());
 
   FileDialogSpec spec;
   if (*dialog && (*dialog)->title) spec.title = *(*dialog)->title;
   spec.suggested_name = mobile_plugin::pdf::pdf_file_name(*suggested);
   spec.filters.push_back({"PDF", {"pdf"}});
-  const std::string label = call.label;
 
+  const std::string label = call.label;
+  // What the print needs starts while the page draws its pages; whatever it
+  // left goes once the export has ended, printed or not.
+  if (*pages && **pages > 0)
+    app.platform().post(
+        [&app, label, count = **pages] { app.platform().prepare_pdf_print(label, count); });
+  struct Ended {
+    App& app;
+    const std::string& label;
+    ~Ended() {
+      app.platform().post([&app = app, label = label] { app.platform().end_pdf_print(label); });
+    }
+  } ended{app, label};
   auto exports = open_exports(app);
   auto entry = exports->open(label, *paper);
   auto picked = blocking_file<std::optional<Path>>(app.runtime(), [&]() -> std::expected<std::optional<Path>, FileError> {

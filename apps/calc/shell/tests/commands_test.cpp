@@ -217,7 +217,7 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
       {"connector_secret_delete", R"({"id":"a"})", {"id"}},
       {"share_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + "}", {"suggestedName", "paper"}},
       {"print_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + "}", {"suggestedName", "paper"}},
-      {"export_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + R"(,"dialog":{}})", {"suggestedName", "paper"}},
+      {"export_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + R"(,"dialog":{},"pages":3})", {"suggestedName", "paper"}},
       {"take_launch_documents", R"({"open":true,"withBytes":false})", {"open"}},
       {"launch_pending", "{}", {}},
       {"take_launch_document", "{}", {}},

@@ -168,6 +168,7 @@ class FakePlatform : public Platform {
   void save_file_dialog(const std::string&, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override {
     save_dialogs.push_back(spec);
+    print_events.push_back("dialog");
     if (while_saving) while_saving();
     done(dialog_answer);
   }
@@ -183,7 +184,15 @@ class FakePlatform : public Platform {
   int print_dialogs = 0;
   // Called at each print, before the file is written.
   std::function<void(const PdfJob&)> on_print;
+  // What happened around prints, in order: "prepare LABEL PAGES", "dialog",
+  // "print", "end LABEL".
+  std::vector<std::string> print_events;
+  void prepare_pdf_print(const std::string& label, std::uint32_t pages) override {
+    print_events.push_back("prepare " + label + " " + std::to_string(pages));
+  }
+  void end_pdf_print(const std::string& label) override { print_events.push_back("end " + label); }
   void print_to_pdf(const std::string&, const PdfJob& job, std::function<void(std::optional<std::string>)> done) override {
+    print_events.push_back("print");
     pdf_jobs.push_back(job);
     if (on_print) on_print(job);
     if (!pdf_failure) std::ofstream(job.path) << "%PDF-1.5\n%" << job.path << "\n";

@@ -188,6 +188,41 @@ TEST_F(PdfFixture, PagesReadyWhileTheDialogIsOpenPrintAheadIntoAPrivateFile) {
   EXPECT_TRUE(std::filesystem::is_empty(runtime));
 }
 
+// An export that says how many pages it holds has what their print needs
+// started before the dialog shows; whatever that print left is let go once
+// the export has ended, however it ended. A page count that is no count is
+// refused before anything starts.
+TEST_F(PdfFixture, AnExportOfKnownPagesPreparesItsPrintAndEndsIt) {
+  const std::string a4 = R"({"suggestedName":"a","paper":{"widthMm":210,"heightMm":297})";
+  struct Case {
+    const char* what;
+    std::string pages;  // the member as sent, or nothing
+    std::optional<std::string> answer;
+    std::string reply;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"printed", R"(,"pages":209)", (dir / "a.pdf").string(), R"({"ok":"a.pdf"})",
+       {"prepare main 209", "dialog", "print", "end main"}},
+      {"cancelled", R"(,"pages":40)", std::nullopt, R"({"ok":null})", {"prepare main 40", "dialog", "end main"}},
+      {"no page count", "", (dir / "b.pdf").string(), R"({"ok":"b.pdf"})", {"dialog", "print", "end main"}},
+      {"no pages", R"(,"pages":0)", (dir / "c.pdf").string(), R"({"ok":"c.pdf"})", {"dialog", "print", "end main"}},
+      {"negative", R"(,"pages":-1)", (dir / "d.pdf").string(), "", {}},
+      {"a fraction", R"(,"pages":1.5)", (dir / "d.pdf").string(), "", {}},
+      {"a text", R"(,"pages":"209")", (dir / "d.pdf").string(), "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.dialog_answer = c.answer;
+    platform.print_events.clear();
+    const std::string reply = call("export_pdf", a4 + c.pages + "}");
+    platform.drain();
+    if (c.reply.empty()) EXPECT_TRUE(reply.starts_with(R"({"err":"invalid args `pages` for command `export_pdf`: )")) << reply;
+    else EXPECT_EQ(reply, c.reply);
+    EXPECT_EQ(platform.print_events, c.events);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "d.pdf"));
+}
+
 TEST_F(PdfFixture, SharingCommandsAreUnsupportedOnceThePaperIsGood) {
   struct Case {
     const char* cmd;

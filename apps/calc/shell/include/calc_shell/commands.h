@@ -17,7 +17,7 @@ enum class Placement { Main, Task };
 
 // The JSON type of one argument, as the channel checks it before the body
 // runs: each names the record or JSON type the argument is read as.
-enum class ArgType { Text, Boolean, Dialog, Paper, RecoveryEntry, MenuTexts, Target, SmokeReport, AiOrigins };
+enum class ArgType { Text, Boolean, Count, Dialog, Paper, RecoveryEntry, MenuTexts, Target, SmokeReport, AiOrigins };
 
 struct ArgSpec {
   std::string_view key;

@@ -6,6 +6,7 @@
 // PlatformSink the application installs.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -139,6 +140,15 @@ class Platform {
   // or none when the dialog was cancelled (main thread).
   virtual void open_file_dialog(const std::string& parent, const FileDialogSpec& spec,
                                 std::function<void(std::optional<std::string>)> done) = 0;
+  // Before a print to PDF of about `pages` pages, while its pages are still
+  // being drawn: starts what that print takes long to start, which the
+  // window's next print_to_pdf takes; end_pdf_print lets go of what it left
+  // (main thread).
+  virtual void prepare_pdf_print(const std::string& label, std::uint32_t pages) {
+    (void)label;
+    (void)pages;
+  }
+  virtual void end_pdf_print(const std::string& label) { (void)label; }
   virtual void save_file_dialog(const std::string& parent, const FileDialogSpec& spec,
                                 std::function<void(std::optional<std::string>)> done) = 0;
   // The system print dialog for the window's page; false without such a window.

@@ -39,10 +39,23 @@ struct GtkPlatform::Window {
   std::uint64_t next_ticket = 1;
 };
 
+namespace {
+// A web view started for a part of a long PDF export before the pages are
+// ready: its web process starts while the page draws them (main thread only).
+struct WarmPart {
+  WebKitWebView* view = nullptr;
+  bool loaded = false;  // its empty document has loaded: it may take the part's
+  ~WarmPart();
+};
+using WarmParts = std::vector<std::unique_ptr<WarmPart>>;
+}  // namespace
+
 struct GtkPlatform::Impl {
   GtkApplication* app = nullptr;
   WebKitWebContext* context = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows;
+  // By window: the views started for its export's parts, until its print takes them.
+  std::map<std::string, WarmParts> warm_parts;
   std::function<void()> ready;
   int status = 0;
   bool single_instance = false;
@@ -305,6 +318,7 @@ void remove_unfinished_parts();
 GtkPlatform::~GtkPlatform() {
   // The files of PDF exports still printing in parts when the loop ended.
   remove_unfinished_parts();
+  impl_->warm_parts.clear();
   // Windows still open when the loop ended go without telling anyone.
   sink_ = nullptr;
   for (const std::string& label : window_labels()) destroy_window(label);
@@ -940,10 +954,40 @@ gboolean refuse_part_navigation(WebKitWebView*, WebKitPolicyDecision* decision, 
   return TRUE;
 }
 
+// Not related to the window's view: each part gets a web process of its own.
+WebKitWebView* part_view(WebKitWebContext* context) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_part_navigation), nullptr);
+  g_object_ref_sink(view);
+  return view;
+}
+
+void warm_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<WarmPart*>(data)->loaded = true;
+}
+
+// The view of a part: a warm one whose empty document has loaded, else a new one.
+WebKitWebView* take_part_view(WarmParts& warm, WebKitWebContext* context) {
+  while (!warm.empty()) {
+    std::unique_ptr<WarmPart> part = std::move(warm.back());
+    warm.pop_back();
+    // One still loading could yet report that load as the part's.
+    if (!part->loaded) continue;
+    g_signal_handlers_disconnect_by_data(part->view, part.get());
+    return std::exchange(part->view, nullptr);
+  }
+  return part_view(context);
+}
+
 // Starts the parts of `markup` in views of their own; false when none could
 // start (nothing is left behind then).
-bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob& job, std::vector<std::string> markup,
-                 PrintDone& done) {
+bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob& job,
+                 std::vector<std::string> markup, WarmParts warm, PrintDone& done) {
   std::string folder;
   {
     GError* error = nullptr;
@@ -968,18 +1012,10 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
     auto& part = print->parts[i];
     part.markup = std::move(markup[i]);
     part.file = folder + "/part" + std::to_string(i) + ".pdf";
-    // Not related to the window's view: each part gets a web process of its own.
-    part.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(part.view);
-    webkit_settings_set_enable_javascript(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    g_signal_connect(part.view, "decide-policy", G_CALLBACK(refuse_part_navigation), nullptr);
+    part.view = take_part_view(warm, context);
     g_signal_connect(part.view, "load-changed", G_CALLBACK(part_loaded), print);
     g_signal_connect(part.view, "load-failed", G_CALLBACK(part_load_failed), print);
     g_signal_connect(part.view, "web-process-terminated", G_CALLBACK(part_process_ended), print);
-    g_object_ref_sink(part.view);
     // The window's size, as if the part were shown there: the pages are laid
     // out in the same viewport.
     GtkAllocation size{0, 0, width, height};
@@ -993,7 +1029,39 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
   return true;
 }
 
+WarmPart::~WarmPart() {
+  if (view == nullptr) return;
+  g_signal_handlers_disconnect_by_data(view, this);
+  gtk_widget_destroy(GTK_WIDGET(view));
+  g_object_unref(view);
+}
+
+// The parts an export of `pages` pages prints in: 0 when it prints in one view.
+unsigned parts_for(std::uint32_t pages) {
+  const unsigned parts =
+      std::min({kMaxParts, usable_cores(), pages / static_cast<unsigned>(kMinPartPages)});
+  return parts < 2 ? 0 : parts;
+}
+
 }  // namespace
+
+void GtkPlatform::prepare_pdf_print(const std::string& label, std::uint32_t pages) {
+  if (impl_->context == nullptr || impl_->windows.find(label) == impl_->windows.end()) return;
+  WarmParts& warm = impl_->warm_parts[label];
+  // Starting a web process costs about as much as printing a part's pages:
+  // started now, it runs beside the page drawing them.
+  while (warm.size() < parts_for(pages)) {
+    auto part = std::make_unique<WarmPart>();
+    part->view = part_view(impl_->context);
+    g_signal_connect(part->view, "load-changed", G_CALLBACK(warm_loaded), part.get());
+    webkit_web_view_load_html(part->view, "<!DOCTYPE html><title></title>", "about:blank");
+    warm.push_back(std::move(part));
+  }
+}
+
+void GtkPlatform::end_pdf_print(const std::string& label) {
+  impl_->warm_parts.erase(label);
+}
 
 void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, PrintDone done) {
   auto it = impl_->windows.find(label);
@@ -1002,6 +1070,11 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, Prin
     return;
   }
   WebKitWebView* view = it->second->view;
+  WarmParts warm;
+  if (auto started = impl_->warm_parts.find(label); started != impl_->warm_parts.end()) {
+    warm = std::move(started->second);
+    impl_->warm_parts.erase(started);
+  }
   const unsigned parts = std::min(kMaxParts, usable_cores());
   if (parts < 2 || impl_->context == nullptr) {
     print_view(view, job, job.path, std::move(done));
@@ -1013,9 +1086,11 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, Prin
     WebKitWebContext* context;
     PdfJob job;
     PrintDone done;
+    WarmParts warm;
   };
-  auto* asked = new Asked{WEBKIT_WEB_VIEW(g_object_ref(view)), WEBKIT_WEB_CONTEXT(g_object_ref(impl_->context)), job,
-                          std::move(done)};
+  auto* asked = new Asked{WEBKIT_WEB_VIEW(g_object_ref(view)),
+                          WEBKIT_WEB_CONTEXT(g_object_ref(impl_->context)), job, std::move(done),
+                          std::move(warm)};
   webkit_web_view_evaluate_javascript(
       view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       +[](GObject* object, GAsyncResult* result, gpointer data) {
@@ -1038,7 +1113,8 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, Prin
           g_object_unref(value);
         }
         // Without parts (a short job, or the script failed) the view prints it all.
-        if (markup.size() < 2 || !start_parts(a->view, a->context, a->job, std::move(markup), a->done))
+        if (markup.size() < 2 || !start_parts(a->view, a->context, a->job, std::move(markup),
+                                              std::move(a->warm), a->done))
           print_view(a->view, a->job, a->job.path, std::move(a->done));
         g_object_unref(a->view);
         g_object_unref(a->context);

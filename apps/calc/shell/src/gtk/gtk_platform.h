@@ -41,6 +41,8 @@ class GtkPlatform : public Platform {
   void open_external(const std::string& uri) override;
   void open_file_dialog(const std::string& parent, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override;
+  void prepare_pdf_print(const std::string& label, std::uint32_t pages) override;
+  void end_pdf_print(const std::string& label) override;
   void save_file_dialog(const std::string& parent, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override;
   bool print_dialog(const std::string& label) override;

@@ -850,6 +850,24 @@ def no_print_folder_left(h, runtime):
     h.until(lambda: not private_print_folders(runtime), "the private print folder to be removed")
 
 
+def web_processes(h):
+    """The web processes the program has started and that still run."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        if name.startswith("WebKitWebProces") and fields[0] != "Z" and int(fields[1]) == h.proc.pid:
+            found.append(int(entry))
+    return found
+
+
 def a_cancelled_pdf_export_leaves_no_file(h):
     """While the save dialog of Export PDF… is open the pages print into a
     folder of the program's own (mode 0700) under the runtime folder; Escape
@@ -863,6 +881,9 @@ def a_cancelled_pdf_export_leaves_no_file(h):
     no_print_folder_left(h, runtime)
     if os.listdir(folder) != ["pages.xlsx"]:
         raise Failure(f"a cancelled export left {os.listdir(folder)}")
+    # The web processes started for the parts end with the export: only the
+    # window's own is left.
+    h.until(lambda: len(web_processes(h)) == 1, "the export's web processes to end")
     h.screen("cancelled")
 
 

@@ -5,7 +5,7 @@
 import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
 import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/paint';
-import type { CellStyle } from '../protocol/types';
+import type { CellStyle, CellView } from '../protocol/types';
 import type { Theme } from '../grid/colors';
 import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
@@ -126,7 +126,8 @@ function pageSpans(part: PrintPart, rows: number[], cols: number[]): { spans: Ma
  * doubt, and a text's overflow only when an empty neighbour could take it.
  */
 export class JobMeasure {
-  private readonly chars = new Map<string, Map<string, number>>();
+  /** per font, the widths of the printable ASCII characters by code − 0x20 (NaN until measured) */
+  private readonly chars = new Map<string, Float64Array>();
   constructor(readonly measure: (text: string, font: string) => number) {}
 
   /**
@@ -136,14 +137,13 @@ export class JobMeasure {
   surelyFits(text: string, font: string, width: number): boolean {
     if (text.length > 64) return false;
     let widths = this.chars.get(font);
-    if (!widths) this.chars.set(font, (widths = new Map()));
+    if (!widths) this.chars.set(font, (widths = new Float64Array(0x7f - 0x20).fill(NaN)));
     let sum = 0;
     for (let i = 0; i < text.length; i++) {
       const code = text.charCodeAt(i);
       if (code < 0x20 || code > 0x7e) return false;
-      const ch = text[i];
-      let w = widths.get(ch);
-      if (w === undefined) widths.set(ch, (w = this.measure(ch, font)));
+      let w = widths[code - 0x20];
+      if (w !== w) widths[code - 0x20] = w = this.measure(text[i], font);
       sum += w;
     }
     return sum * KERNING_ROOM + 1 <= width;
@@ -164,22 +164,48 @@ function jobMeasure(measure: JobText['measure']): JobMeasure | undefined {
 
 const NUMBER_FONT = '15px Calibri';
 
-function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobMeasure | undefined, theme: Theme | undefined, span?: Span): PNode {
-  const src = part.source;
-  const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
-  const cv = src.cell(at.row, at.col);
-  const cf = src.cf?.(at.row, at.col);
-  const style = drawnStyle({ ...src.style(at.row, at.col) }, cf);
-  if (span) {
-    // The merge's right and bottom edges come from its right and bottom cells.
-    const right = src.style(span.merge.r0, span.merge.c1).borders?.right;
-    const bottom = src.style(span.merge.r1, span.merge.c0).borders?.bottom;
-    style.borders = { ...style.borders, ...(right ? { right } : {}), ...(bottom ? { bottom } : {}) };
+/**
+ * The declarations of a sheet's own cell styles, per style and kind of value.
+ * A long sheet's cells share a handful of styles: each is turned into CSS
+ * once, and its cells share that object (copied before anything changes it).
+ */
+class StyleCss {
+  private readonly byStyle = new WeakMap<CellStyle, Map<CellView['kind'] | undefined, Record<string, string>>>();
+  constructor(private readonly theme: Theme | undefined) {}
+
+  of(style: CellStyle, kind: CellView['kind'] | undefined): Record<string, string> {
+    let kinds = this.byStyle.get(style);
+    if (!kinds) this.byStyle.set(style, (kinds = new Map()));
+    let css = kinds.get(kind);
+    if (!css) kinds.set(kind, (css = cellCss(style, kind, this.theme)));
+    return css;
   }
-  const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind, theme) };
+}
+
+function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobMeasure | undefined, theme: Theme | undefined, css: StyleCss, span?: Span): PNode {
+  const src = part.source;
+  const atRow = span ? span.merge.r0 : row;
+  const atCol = span ? span.merge.c0 : col;
+  const cv = src.cell(atRow, atCol);
+  const cf = src.cf?.(atRow, atCol);
+  let style: CellStyle;
+  let node: PNode;
+  if (!span && !cf) {
+    style = src.style(atRow, atCol);
+    node = { tag: 'td', style: css.of(style, cv?.kind) };
+  } else {
+    style = drawnStyle({ ...src.style(atRow, atCol) }, cf);
+    if (span) {
+      // The merge's right and bottom edges come from its right and bottom cells.
+      const right = src.style(span.merge.r0, span.merge.c1).borders?.right;
+      const bottom = src.style(span.merge.r1, span.merge.c0).borders?.bottom;
+      style.borders = { ...style.borders, ...(right ? { right } : {}), ...(bottom ? { bottom } : {}) };
+    }
+    node = { tag: 'td', style: cellCss(style, cv?.kind, theme) };
+  }
   if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
   // A number format's own colour ([Red]) unless a rule gives the font one.
-  if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style!.color = cv.color;
+  if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style = { ...node.style, color: cv.color };
   if (cf?.bar) {
     Object.assign(node.style!, dataBar(cf.bar, width, theme));
     node.at = { row: 0, col: 0, rows: 1, cols: 1, bar: barGeometry(cf.bar, width, theme) };
@@ -194,7 +220,7 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   if (text === '') return node;
   const rot = rotationOf(style);
   if (rot !== 0) {
-    node.style!.overflow = 'hidden';
+    node.style = { ...node.style, overflow: 'hidden' };
     node.children = [{ tag: 'span', style: { display: 'inline-block', transform: `rotate(${-rot}deg)` }, text }];
   } else {
     node.text = text;
@@ -239,7 +265,7 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
   tds.forEach((c, i) => {
     const o = c.node.overflow;
     if (!o) return;
-    delete c.node.overflow;
+    c.node.overflow = undefined;
     // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
     const open = (j: number, dir: 1 | -1) => j >= 0 && j < tds.length && tds[j].empty && tds[dir > 0 ? j : j + 1].joined;
     if (!(o.align !== 'right' && open(i + 1, 1)) && !(o.align !== 'left' && open(i - 1, -1))) return;
@@ -261,7 +287,7 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
     if (left <= 0 && right <= 0) return;
     if (c.node.at) c.node.at.spill = { left: Math.round(left), right: Math.round(right) };
     const text = c.node.text;
-    delete c.node.text;
+    c.node.text = undefined;
     c.node.style = { ...c.node.style, position: 'relative', overflow: 'visible' };
     const justify = o.align === 'left' ? 'flex-start' : o.align === 'right' ? 'flex-end' : 'center';
     const v = c.node.style['vertical-align'];
@@ -276,10 +302,11 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
   });
 }
 
-function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobMeasure | undefined, theme: Theme | undefined): PNode {
+function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobMeasure | undefined, theme: Theme | undefined, css: StyleCss): PNode {
   const { rows, cols } = pageLines(slice);
   const headings = p.headingWidth > 0;
   const { spans, covered } = pageSpans(part, rows, cols);
+  const merged = spans.size > 0;
   let width = headings ? p.headingWidth : 0;
   const colgroup: PNode = { tag: 'colgroup', children: [] };
   if (headings) colgroup.children!.push({ tag: 'col', style: { width: `${p.headingWidth}px` } });
@@ -303,16 +330,17 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
     if (headings) tr.children!.push({ tag: 'th', text: String(sheetRow + 1), at: one(pr + 1, 0) });
     const tds: { node: PNode; width: number; empty: boolean; joined: boolean }[] = [];
     cols.forEach((ci, pc) => {
-      const key = `${pr}:${pc}`;
-      if (covered.has(key)) {
+      const key = merged ? `${pr}:${pc}` : '';
+      if (merged && covered.has(key)) {
         tds.push({ node: { tag: 'td' }, width: 0, empty: false, joined: false });
         return;
       }
-      const span = spans.get(key);
+      const span = merged ? spans.get(key) : undefined;
       let w = part.colWidths[ci];
       if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
-      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, theme, span);
-      node.at = { ...node.at, row: pr + h0, col: pc + h0, rows: span?.rows ?? 1, cols: span?.cols ?? 1 };
+      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, theme, css, span);
+      const bar = node.at?.bar;
+      node.at = bar ? { row: pr + h0, col: pc + h0, rows: span?.rows ?? 1, cols: span?.cols ?? 1, bar } : { row: pr + h0, col: pc + h0, rows: span?.rows ?? 1, cols: span?.cols ?? 1 };
       const joined = pc > 0 && part.cols[ci] === part.cols[cols[pc - 1]] + 1;
       tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
       tr.children!.push(node);
@@ -412,6 +440,7 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
   const { widthIn, heightIn } = paperInches(o);
   const area = printableArea(o);
   const measure = jobMeasure(job.measure);
+  const css = new StyleCss(job.theme);
   const m = MARGINS[o.margins] ?? MARGINS.normal;
   const paged = parts.map((part) => ({
     part,
@@ -435,7 +464,7 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
       inner = { tag: 'div', style: { position: 'relative', width: pxs(area.width), height: pxs(area.height) }, children: [chartSheetPage(part.chartPage, area)] };
     } else {
       const slice = pageSlice(p, index - starts[k]);
-      const table = tableNode(part, p, slice, o.gridlines, measure, job.theme);
+      const table = tableNode(part, p, slice, o.gridlines, measure, job.theme, css);
       if (part.charts?.length && !entry.axes) entry.axes = { rowAt: lineStarts(part.rowHeights), colAt: lineStarts(part.colWidths) };
       inner = { tag: 'div', style: { position: 'relative' }, children: [table, ...(entry.axes ? pageCharts(part, entry.axes, p, slice) : [])] };
     }

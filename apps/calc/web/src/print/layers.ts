@@ -37,20 +37,28 @@ let gradients = 0;
 const num = (n: number) => String(Math.round(n * 1000) / 1000);
 const px = (n: number) => `${num(n)}px`;
 
-interface Cell {
-  node: PNode;
-  at: CellAt;
+type Side = (typeof SIDES)[number][0];
+
+/** What a page's drawing reads of one declarations object (see drawTable). */
+interface Look {
+  style: Record<string, string>;
   heading: boolean;
+  v: VAlign;
+  /** the text declarations and the vertical alignment, the start of its lines' key */
+  key: string;
+  sides: [Side, string][];
+  bg: string | undefined;
+  wraps: boolean;
+  /** its lines' declarations by row height (and spread) */
+  lines: Map<number | string, LineLook>;
 }
 
-function cellsOf(table: PNode): Cell[] {
-  const out: Cell[] = [];
-  for (const tr of table.children ?? []) {
-    if (tr.tag !== 'tr') continue;
-    for (const c of tr.children ?? []) if (c.at && (c.tag === 'td' || c.tag === 'th')) out.push({ node: c, at: c.at, heading: c.tag === 'th' });
-  }
-  return out;
+interface LineLook {
+  key: string;
+  css: Record<string, string>;
 }
+
+const NO_STYLE: Record<string, string> = Object.freeze({}) as Record<string, string>;
 
 function textStyle(style: Record<string, string>, heading: boolean): Record<string, string> {
   const out: Record<string, string> = {};
@@ -68,7 +76,6 @@ function fontPx(style: Record<string, string> | undefined, heading: boolean): nu
 
 type VAlign = 'top' | 'middle' | 'bottom';
 
-const vAlignOf = (c: Cell): VAlign => (c.heading ? 'middle' : c.node.style?.['vertical-align'] === 'top' ? 'top' : c.node.style?.['vertical-align'] === 'middle' ? 'middle' : 'bottom');
 
 /**
  * How far a line whose line box is the row's height sits from where the
@@ -200,72 +207,103 @@ export function drawTable(table: PNode): PNode {
   // Per column, per row: the line that cell gives its column (or nothing).
   const lineAt: ({ key: string; h: number; css: Record<string, string>; text: string; spill?: { left: number; right: number } } | null)[][] = grid.widths.map(() => grid.heights.map(() => null));
 
-  for (const c of cellsOf(table)) {
-    const { row, col } = c.at;
-    const r1 = Math.min(grid.heights.length, row + Math.max(1, c.at.rows));
-    const c1 = Math.min(grid.widths.length, col + Math.max(1, c.at.cols));
-    if (row >= r1 || col >= c1) continue;
-    const x = xs[col];
-    const y = ys[row];
-    const w = xs[c1] - x;
-    const h = ys[r1] - y;
-    const style = c.node.style ?? {};
-    if (c.heading) {
-      pic.fill(HEADING_FILL, x, y, w, h);
-      pic.frame(1, HEADING_LINE, x, y, w, h);
-    } else {
-      const bg = style['background-color'];
-      if (bg) pic.fill(bg, x, y, w, h);
-      if (c.at.bar) pic.bar(c.at.bar, x, y, h);
-      if (gridlines) pic.frame(1, GRID, x, y, w, h);
-      for (const [side, name] of SIDES) {
-        const b = style[name];
-        if (b) pic.side(b, side, x, y, w, h);
-      }
-    }
-    const rotated = c.node.children?.find((k) => k.tag === 'span');
-    const spilled = c.node.children?.find((k) => k.attrs?.class === 'mv-spill');
-    const text = c.node.text ?? spilled?.text ?? rotated?.text;
-    if (text === undefined || text === '') continue;
-    const v = vAlignOf(c);
-    const wraps = style['white-space'] === 'pre-wrap';
-    if (r1 - row > 1 || c1 - col > 1 || wraps || rotated) {
-      // A box the size of the cell, its text placed as the table cell places it.
-      const css = textStyle(style, c.heading);
-      const box: Record<string, string> = { ...css, left: px(x), top: px(y), width: px(w), height: px(h), 'justify-content': v === 'top' ? 'flex-start' : v === 'middle' ? 'center' : 'flex-end' };
-      if (wraps) Object.assign(box, { 'white-space': 'pre-wrap', 'overflow-wrap': 'anywhere' });
-      if (rotated) {
-        const align = css['text-align'] === 'center' ? 'center' : css['text-align'] === 'right' ? 'flex-end' : 'flex-start';
-        boxes.push({ tag: 'div', attrs: { class: 'mv-box' }, style: { ...box, 'align-items': align }, children: [{ tag: 'span', style: rotated.style, text }] });
-      } else {
-        boxes.push({ tag: 'div', attrs: { class: 'mv-box' }, style: box, text });
-      }
-      continue;
-    }
-    const rowH = grid.heights[row];
-    const spill = c.at.spill && (c.at.spill.left > 0 || c.at.spill.right > 0) ? c.at.spill : undefined;
-    const spread = spill ? (spilled?.style?.['justify-content'] === 'flex-end' ? 'right' : spilled?.style?.['justify-content'] === 'center' ? 'center' : 'left') : '';
-    // Cells of one look share their line's declarations (a long sheet has a handful).
-    let key = c.heading ? 'h' : 'c';
+  // What the loop reads of a cell's declarations, once per declarations
+  // object (cells of one style share theirs) and per heading or not.
+  const looks = new Map<Record<string, string>, Look>();
+  const headingLooks = new Map<Record<string, string>, Look>();
+  const lookOf = (style: Record<string, string>, heading: boolean): Look => {
+    const map = heading ? headingLooks : looks;
+    let look = map.get(style);
+    if (look) return look;
+    const v: VAlign = heading ? 'middle' : style['vertical-align'] === 'top' ? 'top' : style['vertical-align'] === 'middle' ? 'middle' : 'bottom';
+    let key = heading ? 'h' : 'c';
     for (const k in style) if (TEXT_SET.has(k)) key += `\u0001${k}:${style[k]}`;
-    key += `\u0001${v}\u0001${rowH}\u0001${spread}`;
+    const sides: [Side, string][] = [];
+    if (!heading) for (const [side, name] of SIDES) if (style[name]) sides.push([side, style[name]]);
+    look = { style, heading, v, key: `${key}\u0001${v}`, sides, bg: style['background-color'], wraps: style['white-space'] === 'pre-wrap', lines: new Map() };
+    map.set(style, look);
+    return look;
+  };
+  // The declarations of a run of lines: one per look, row height and spread.
+  const lineOf = (look: Look, rowH: number, spread: string): LineLook => {
+    const at = spread === '' ? rowH : `${rowH}\u0001${spread}`;
+    let line = look.lines.get(at);
+    if (line) return line;
+    const key = `${look.key}\u0001${rowH}\u0001${spread}`;
     let css = lineStyles.get(key);
     if (!css) {
-      css = textStyle(style, c.heading);
-      if (gridlines && !c.heading) {
+      const { style, heading, v } = look;
+      css = textStyle(style, heading);
+      if (gridlines && !heading) {
         // A table cell's collapsed gridlines take half a pixel of each side from its text.
         for (const k of ['padding-left', 'padding-right']) {
           const m = /^([0-9.]+)px$/.exec(css[k] ?? '3px');
           css[k] = px((m ? Number(m[1]) : 3) + 0.5);
         }
       }
-      const off = lineOffset(rowH, fontPx(style, c.heading), v);
+      const off = lineOffset(rowH, fontPx(style, heading), v);
       if (off > 0) css['padding-top'] = px(off);
       else if (off < 0) Object.assign(css, { position: 'relative', top: px(off) });
       if (spread) css['text-align'] = spread;
       lineStyles.set(key, css);
     }
-    lineAt[col][row] = { key, h: rowH, css, text: oneLine(text), spill };
+    line = { key, css };
+    look.lines.set(at, line);
+    return line;
+  };
+
+  for (const tr of table.children ?? []) {
+    if (tr.tag !== 'tr') continue;
+    for (const node of tr.children ?? []) {
+      const at = node.at;
+      if (!at || (node.tag !== 'td' && node.tag !== 'th')) continue;
+      const heading = node.tag === 'th';
+      const { row, col } = at;
+      const r1 = Math.min(grid.heights.length, row + Math.max(1, at.rows));
+      const c1 = Math.min(grid.widths.length, col + Math.max(1, at.cols));
+      if (row >= r1 || col >= c1) continue;
+      const x = xs[col];
+      const y = ys[row];
+      const w = xs[c1] - x;
+      const h = ys[r1] - y;
+      const style = node.style ?? NO_STYLE;
+      const look = lookOf(style, heading);
+      if (heading) {
+        pic.fill(HEADING_FILL, x, y, w, h);
+        pic.frame(1, HEADING_LINE, x, y, w, h);
+      } else {
+        if (look.bg) pic.fill(look.bg, x, y, w, h);
+        if (at.bar) pic.bar(at.bar, x, y, h);
+        if (gridlines) pic.frame(1, GRID, x, y, w, h);
+        for (const [side, spec] of look.sides) pic.side(spec, side, x, y, w, h);
+      }
+      const kids = node.children;
+      const rotated = kids?.find((k) => k.tag === 'span');
+      const spilled = kids?.find((k) => k.attrs?.class === 'mv-spill');
+      const text = node.text ?? spilled?.text ?? rotated?.text;
+      if (text === undefined || text === '') continue;
+      const v = look.v;
+      const wraps = look.wraps;
+      if (r1 - row > 1 || c1 - col > 1 || wraps || rotated) {
+        // A box the size of the cell, its text placed as the table cell places it.
+        const css = textStyle(style, heading);
+        const box: Record<string, string> = { ...css, left: px(x), top: px(y), width: px(w), height: px(h), 'justify-content': v === 'top' ? 'flex-start' : v === 'middle' ? 'center' : 'flex-end' };
+        if (wraps) Object.assign(box, { 'white-space': 'pre-wrap', 'overflow-wrap': 'anywhere' });
+        if (rotated) {
+          const align = css['text-align'] === 'center' ? 'center' : css['text-align'] === 'right' ? 'flex-end' : 'flex-start';
+          boxes.push({ tag: 'div', attrs: { class: 'mv-box' }, style: { ...box, 'align-items': align }, children: [{ tag: 'span', style: rotated.style, text }] });
+        } else {
+          boxes.push({ tag: 'div', attrs: { class: 'mv-box' }, style: box, text });
+        }
+        continue;
+      }
+      const rowH = grid.heights[row];
+      const spill = at.spill && (at.spill.left > 0 || at.spill.right > 0) ? at.spill : undefined;
+      const spread = spill ? (spilled?.style?.['justify-content'] === 'flex-end' ? 'right' : spilled?.style?.['justify-content'] === 'center' ? 'center' : 'left') : '';
+      // Cells of one look share their line's declarations (a long sheet has a handful).
+      const line = lineOf(look, rowH, spread);
+      lineAt[col][row] = { key: line.key, h: rowH, css: line.css, text: oneLine(text), spill };
+    }
   }
 
   const columns: PNode[] = grid.widths.map((w, col) => {

@@ -146,7 +146,7 @@ export const PRINTED_IN_PARTS_FROM = 16;
 export async function exportPages(job: PrintDocument, pages: number[], name: string, backend: PrintBackend, doc: Document = document): Promise<string | null> {
   if (pages.length === 0) throw new NothingToPrint();
   let answered = false;
-  const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn)).finally(() => (answered = true));
+  const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn), pages.length).finally(() => (answered = true));
   let failure: { error: unknown } | null = null;
   let root: HTMLElement | null = null;
   const inParts = pages.length >= PRINTED_IN_PARTS_FROM;

@@ -139,7 +139,8 @@ export class TitleHolder {
 export interface PrintBackend {
   capabilities: { pdf: boolean };
   print(): Promise<void>;
-  exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }): Promise<unknown>;
+  /** `pages`: how many pages the export holds, so that what their print needs can start while they are drawn. */
+  exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }, pages?: number): Promise<unknown>;
   /** The pages of the export whose dialog is open are laid out: the shell may print them before the dialog answers. */
   pdfPagesReady?(): void;
 }
@@ -283,12 +284,13 @@ export class ShellBackend {
     return Promise.reject(new UnsupportedError('share'));
   }
 
-  exportPdf(suggestedName: string, paper: Paper): Promise<unknown> {
+  exportPdf(suggestedName: string, paper: Paper, pages?: number): Promise<unknown> {
     if (!this.capabilities.pdf) return Promise.reject(new UnsupportedError('pdf'));
     return this.invoke('export_pdf', {
       suggestedName,
       paper: { widthMm: paper.widthMm, heightMm: paper.heightMm, landscape: paper.landscape },
       dialog: { title: this.translate('dialog.exportPdf.title') },
+      ...(pages !== undefined && Number.isInteger(pages) && pages >= 0 ? { pages } : {}),
     });
   }
 

@@ -568,8 +568,9 @@ describe('exporting a PDF', () => {
     const backend: PrintBackend = {
       capabilities: { pdf: true },
       print: async () => {},
-      exportPdf: (name, paper) => {
-        expect([name, paper]).toEqual(['f.pdf', { widthMm: 210, heightMm: 297, landscape: false }]);
+      exportPdf: (name, paper, pages) => {
+        // the page count lets the shell start what their print needs while they are drawn
+        expect([name, paper, pages]).toEqual(['f.pdf', { widthMm: 210, heightMm: 297, landscape: false }, 2]);
         seen.push(pagesMounted());
         // what runs after the asking task (the shell's print comes later still)
         queueMicrotask(() => seen.push(pagesMounted()));
@@ -710,6 +711,44 @@ describe('conditional formats on printed cells', () => {
     const td = collect(printDocument([part], opts(), { file: 'f', date: '', time: '', measure: (t) => t.length * 7 }).page(0), (n) => n.tag === 'td')[0];
     expect(td.text).toBe(text);
     expect(td.style).toEqual(css);
+  });
+});
+
+// A sheet's cells share their style objects, and the pages share one set of
+// declarations per style: what one cell adds to its own must not reach the
+// others of its style, nor the style itself.
+describe('cells of one style', () => {
+  it('share its declarations; a number colour, a data bar or a merge\'s edges stay the cell\'s own', () => {
+    const shared: CellStyle = { font: { bold: true }, borders: { top: { style: 'thin' } } };
+    const before = structuredClone(shared);
+    const edge: CellStyle = { borders: { right: { style: 'medium' } } };
+    const cells: Record<string, Partial<CellView>> = {
+      '0:0': { display: '-1', kind: 'number', color: '#FF0000' },
+      '0:1': { display: '2', kind: 'number' },
+      '0:2': { display: '3', kind: 'number' },
+      '0:3': { display: 'm', kind: 'text' },
+      '1:0': { display: '4', kind: 'number' },
+    };
+    const src: SheetSource = {
+      ...source({ rows: 2, cols: 5, merges: [{ r0: 0, c0: 3, r1: 0, c1: 4 }] }),
+      cell: (r, c) => (cells[`${r}:${c}`] ? ({ row: r, col: c, input: '', ...cells[`${r}:${c}`] } as CellView) : undefined),
+      style: (r, c) => (r === 0 && c === 4 ? edge : shared),
+      cf: (r, c) => (r === 0 && c === 2 ? { bar: { from: 0, to: 0.5, color: { kind: 'rgb', value: '638EC6' } } } : undefined),
+    };
+    const page = printDocument([layoutPart(src, null, {})!], opts(), { file: 'f', date: '', time: '', measure: (t) => t.length * 7 }).page(0);
+    // the first row's four cells (the merge takes two), then the second row's number
+    const tds = collect(page, (n) => n.tag === 'td').slice(0, 5);
+    const plain = { 'font-weight': 'bold', 'text-align': 'right', 'border-top': '1px solid #000000' };
+    expect(tds.map((n) => n.style)).toEqual([
+      { ...plain, color: '#FF0000' },
+      plain,
+      expect.objectContaining({ ...plain, 'background-image': 'linear-gradient(#638EC6, #638EC6)' }),
+      { 'font-weight': 'bold', 'border-top': '1px solid #000000', 'border-right': '2px solid #000000' },
+      plain,
+    ]);
+    expect(tds[1].style).toBe(tds[4].style);
+    expect(shared).toEqual(before);
+    expect(edge).toEqual({ borders: { right: { style: 'medium' } } });
   });
 });
 
