@@ -43,8 +43,12 @@ namespace {
 // A web view started for a part of a long PDF export before the pages are
 // ready: its web process starts while the page draws them (main thread only).
 struct WarmPart {
-  WebKitWebView* view = nullptr;
-  bool loaded = false;  // its empty document has loaded: it may take the part's
+  WebKitWebView* view = nullptr;  // owned until released
+  bool loaded = false;            // its empty document has loaded: it may take the part's
+  // Run once that document has loaded, when a part took the view before.
+  std::function<void()> then;
+  // The view, no longer this one's nor followed by it.
+  WebKitWebView* release();
   ~WarmPart();
 };
 using WarmParts = std::vector<std::unique_ptr<WarmPart>>;
@@ -847,6 +851,9 @@ void remove_unfinished_parts() {
 struct PartsPrint {
   struct Part {
     WebKitWebView* view = nullptr;
+    // While the view's empty document still loads, the view is this one's
+    // and the markup waits.
+    std::unique_ptr<WarmPart> warming;
     std::string markup;  // until it is handed to the view
     std::string file;
     bool started = false;
@@ -861,7 +868,9 @@ struct PartsPrint {
 
   ~PartsPrint() {
     for (Part& part : parts)
-      if (part.view != nullptr) {
+      if (part.warming) {
+        part.warming.reset();
+      } else if (part.view != nullptr) {
         gtk_widget_destroy(GTK_WIDGET(part.view));
         g_object_unref(part.view);
       }
@@ -968,20 +977,26 @@ WebKitWebView* part_view(WebKitWebContext* context) {
 }
 
 void warm_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<WarmPart*>(data)->loaded = true;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* warm = static_cast<WarmPart*>(data);
+  warm->loaded = true;
+  // What runs may end this warm view's keeping: nothing of it is read after.
+  if (std::function<void()> then = std::move(warm->then)) then();
 }
 
-// The view of a part: a warm one whose empty document has loaded, else a new one.
-WebKitWebView* take_part_view(WarmParts& warm, WebKitWebContext* context) {
-  while (!warm.empty()) {
-    std::unique_ptr<WarmPart> part = std::move(warm.back());
-    warm.pop_back();
-    // One still loading could yet report that load as the part's.
-    if (!part->loaded) continue;
-    g_signal_handlers_disconnect_by_data(part->view, part.get());
-    return std::exchange(part->view, nullptr);
+// Hands part `i` its markup, once its view has no other load of its own.
+void load_part(PartsPrint* print, std::size_t i) {
+  PartsPrint::Part& part = print->parts[i];
+  if (part.warming) {
+    part.view = part.warming->release();
+    part.warming.reset();
   }
-  return part_view(context);
+  // A part that failed before (its web process ended) has ended already.
+  if (part.started) return;
+  g_signal_connect(part.view, "load-changed", G_CALLBACK(part_loaded), print);
+  g_signal_connect(part.view, "load-failed", G_CALLBACK(part_load_failed), print);
+  webkit_web_view_load_html(part.view, part.markup.c_str(), "about:blank");
+  std::string().swap(part.markup);
 }
 
 // Starts the parts of `markup` in views of their own; false when none could
@@ -1012,9 +1027,17 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
     auto& part = print->parts[i];
     part.markup = std::move(markup[i]);
     part.file = folder + "/part" + std::to_string(i) + ".pdf";
-    part.view = take_part_view(warm, context);
-    g_signal_connect(part.view, "load-changed", G_CALLBACK(part_loaded), print);
-    g_signal_connect(part.view, "load-failed", G_CALLBACK(part_load_failed), print);
+    // A warm view, else a new one. A warm one whose empty document still
+    // loads takes its markup once that load has ended: handed over now, that
+    // load's end could read as the part's.
+    if (!warm.empty()) {
+      part.warming = std::move(warm.back());
+      warm.pop_back();
+      part.view = part.warming->view;
+      if (part.warming->loaded) part.view = std::exchange(part.warming, nullptr)->release();
+    } else {
+      part.view = part_view(context);
+    }
     g_signal_connect(part.view, "web-process-terminated", G_CALLBACK(part_process_ended), print);
     // The window's size, as if the part were shown there: the pages are laid
     // out in the same viewport.
@@ -1022,18 +1045,25 @@ bool start_parts(WebKitWebView* source, WebKitWebContext* context, const PdfJob&
     gtk_widget_size_allocate(GTK_WIDGET(part.view), &size);
   }
   print->done = std::move(done);
-  for (auto& part : print->parts) {
-    webkit_web_view_load_html(part.view, part.markup.c_str(), "about:blank");
-    std::string().swap(part.markup);
+  for (std::size_t i = 0; i < print->parts.size(); ++i) {
+    if (WarmPart* waiting = print->parts[i].warming.get())
+      waiting->then = [print, i] { load_part(print, i); };
+    else
+      load_part(print, i);
   }
   return true;
 }
 
+WebKitWebView* WarmPart::release() {
+  if (view != nullptr) g_signal_handlers_disconnect_by_data(view, this);
+  return std::exchange(view, nullptr);
+}
+
 WarmPart::~WarmPart() {
-  if (view == nullptr) return;
-  g_signal_handlers_disconnect_by_data(view, this);
-  gtk_widget_destroy(GTK_WIDGET(view));
-  g_object_unref(view);
+  if (WebKitWebView* owned = release()) {
+    gtk_widget_destroy(GTK_WIDGET(owned));
+    g_object_unref(owned);
+  }
 }
 
 // The parts an export of `pages` pages prints in: 0 when it prints in one view.
@@ -1054,7 +1084,10 @@ void GtkPlatform::prepare_pdf_print(const std::string& label, std::uint32_t page
     auto part = std::make_unique<WarmPart>();
     part->view = part_view(impl_->context);
     g_signal_connect(part->view, "load-changed", G_CALLBACK(warm_loaded), part.get());
-    webkit_web_view_load_html(part->view, "<!DOCTYPE html><title></title>", "about:blank");
+    webkit_web_view_load_html(
+        part->view,
+        R"(<!DOCTYPE html><title></title><div style="font: 11pt Calibri, Carlito, Arial, sans-serif">item 0123456789</div><div style="font: 9pt Calibri, Carlito, Arial, sans-serif">x</div><svg width="10" height="10"><path d="M0 0h5v5h-5z" fill="#c8c8c8"/></svg>)",
+        "about:blank");
     warm.push_back(std::move(part));
   }
 }

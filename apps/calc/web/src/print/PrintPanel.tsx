@@ -9,7 +9,7 @@ import type { PrintDocument } from './document';
 import { toDom } from './node';
 import { drawPage } from './layers';
 import { acceptNumber, NUMBER_BOUNDS, PAPERS, type HeaderFooter, type PrintOptions } from './options';
-import { buildJob, pdfOrPrint, printJob, rangePages } from './job';
+import { buildJob, hideJob, jobKey, pdfOrPrint, printJob, rangePages, showJob } from './job';
 import type { PrintBackend } from './output';
 import type { BackstagePageProps } from '../views/backstageParts';
 
@@ -100,10 +100,14 @@ export function PrintPanel(props: { backend: PrintBackend | null; busy: (on: boo
   useEffect(() => {
     let alive = true;
     setBuilding(true);
+    let built: PrintDocument | null = null;
     const timer = setTimeout(() => {
+      const key = jobKey(store, store.getState().printOptions);
       buildJob(store, store.getState().printOptions, t).then(
         (d) => {
           if (!alive) return;
+          built = d;
+          showJob(d, key);
           setDoc(d);
           setBuildError(null);
           setBuilding(false);
@@ -119,6 +123,7 @@ export function PrintPanel(props: { backend: PrintBackend | null; busy: (on: boo
     return () => {
       alive = false;
       clearTimeout(timer);
+      if (built) hideJob(built);
     };
   }, [layoutKey, revision]);
 

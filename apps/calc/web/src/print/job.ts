@@ -11,6 +11,35 @@ import { exportPages, NothingToPrint, printPages, type PrintBackend } from './ou
 
 export type Translate = (key: string, params?: Record<string, unknown>) => string;
 
+/**
+ * What a job's pages are drawn from besides its cells' values: the document's
+ * revision, sheet and name, the layout options (the page range only chooses
+ * among the pages) and the clock to the minute (the header's date and time).
+ */
+export function jobKey(store: CalcStore, o: PrintOptions): string {
+  const { range: _range, ...layout } = o;
+  const s = store.getState();
+  const clock = jobClock();
+  return JSON.stringify([s.revision, s.activeSheet, s.name ?? null, layout, clock.date, clock.time]);
+}
+
+/** The job the print page shows, with its key, while it shows it. */
+let shown: { doc: PrintDocument; key: string } | null = null;
+
+/** The print page shows `doc`, built under `key`, until `hideJob(doc)`. */
+export function showJob(doc: PrintDocument, key: string): void {
+  shown = { doc, key };
+}
+
+export function hideJob(doc: PrintDocument): void {
+  if (shown?.doc === doc) shown = null;
+}
+
+/** The job the print page shows when it is still what `o` would build now. */
+function shownJob(store: CalcStore, o: PrintOptions): PrintDocument | null {
+  return shown && shown.key === jobKey(store, o) ? shown.doc : null;
+}
+
 export async function buildJob(store: CalcStore, o: PrintOptions, t: Translate): Promise<PrintDocument> {
   const capped: string[] = [];
   const parts = await collectParts(store, o, capped);
@@ -68,10 +97,14 @@ export async function printJob(store: CalcStore, backend: PrintBackend, doc: Pri
   }
 }
 
-/** Export PDF… without the panel: the current options and page range. */
+/**
+ * Export PDF… from the File view's list: the current options and page range.
+ * When the print page shows those pages already, they are the ones exported
+ * (as its own Export PDF does), without building them again.
+ */
 export async function exportCurrent(store: CalcStore, backend: PrintBackend, t: Translate, busy: (on: boolean) => void): Promise<void> {
   const options = store.getState().printOptions;
-  const doc = await store.guard(() => buildJob(store, options, t));
+  const doc = shownJob(store, options) ?? (await store.guard(() => buildJob(store, options, t)));
   if (!doc) return;
   const chosen = rangePages(doc, options.range, t);
   if ('error' in chosen) {

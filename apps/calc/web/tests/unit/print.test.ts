@@ -8,6 +8,9 @@ import { printDocument, pageLines } from '../../src/print/document';
 import { ATTRS, SVG_ATTRS, SVG_TAGS, TAGS, textsOf, toDom, type PNode } from '../../src/print/node';
 import { drawPage } from '../../src/print/layers';
 import { exportPages, picturesLoaded, PRINT_ROOT_ID, PRINTED_IN_PARTS_FROM, type PrintBackend } from '../../src/print/output';
+import { exportCurrent, hideJob, jobKey, showJob } from '../../src/print/job';
+import type { PrintDocument } from '../../src/print/document';
+import type { CalcStore } from '../../src/store/store';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
@@ -670,6 +673,42 @@ describe('exporting a PDF', () => {
       await Promise.resolve();
       expect(none).toBe(true);
     } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  // Export PDF… from the File view's list while the print page shows the
+  // pages exports those pages without building them again, as long as
+  // nothing they are drawn from has changed.
+  it.each([
+    ['the shown pages', () => {}, false, 2],
+    ['a page range chosen since: the same pages, the range applied', (o: PrintOptions) => (o.range = '2'), false, 1],
+    ['an edit since', (_o: PrintOptions, s: { revision: number }) => s.revision++, true, 0],
+    ['other options since', (o: PrintOptions) => (o.gridlines = true), true, 0],
+    ['the sheet changed', (_o: PrintOptions, s: { activeSheet: number }) => (s.activeSheet = 1), true, 0],
+    ['the print page closed', (_o: PrintOptions, _s: unknown, shown: PrintDocument) => hideJob(shown), true, 0],
+    ['a minute later', () => vi.setSystemTime(new Date(2026, 11, 30, 12, 1, 0)), true, 0],
+  ] as [string, (o: PrintOptions, s: any, shown: PrintDocument) => void, boolean, number][])('Export PDF… while the print page shows %s', async (_what, change, builds, exported) => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 11, 30, 12, 0, 0));
+    const { doc } = fakeDocument();
+    vi.stubGlobal('document', doc);
+    try {
+      const state = { revision: 3, activeSheet: 0, name: 'f.xlsx', printOptions: opts() };
+      const guard = vi.fn(async () => null);
+      const store = { getState: () => state, guard, pushError: (e: unknown) => { throw e; } } as unknown as CalcStore;
+      const shown = job();
+      showJob(shown, jobKey(store, state.printOptions));
+      state.printOptions = { ...state.printOptions };
+      change(state.printOptions, state, shown);
+      const asked: number[] = [];
+      const backend: PrintBackend = { capabilities: { pdf: true }, print: async () => {}, exportPdf: async (_n, _p, pages) => (asked.push(pages!), null) };
+      await exportCurrent(store, backend, (k) => k, () => {});
+      expect(guard).toHaveBeenCalledTimes(builds ? 1 : 0);
+      expect(asked).toEqual(exported ? [exported] : []);
+      hideJob(shown);
+    } finally {
+      vi.unstubAllGlobals();
       vi.useRealTimers();
     }
   });
