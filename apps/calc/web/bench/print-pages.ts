@@ -12,13 +12,15 @@ const query = new URLSearchParams(location.search);
 const rows = Number(query.get('rows') ?? 10000);
 const variant = query.get('variant') ?? 'pages';
 const COLS = 10;
+// one style object for every cell, as the program's styles are shared by id
+const PLAIN = {};
 
 const source: SheetSource = {
   name: 'Sheet1',
   colWidth: () => 64,
   rowHeight: () => 20,
   cell: (r, c) => (c === 0 ? { display: `item ${r + 1}`, kind: 'text' } : { display: String((r + 1) * 10 + c), kind: 'number' }) as CellView,
-  style: () => ({}),
+  style: () => PLAIN,
   merges: [],
   breaks: { rows: [], cols: [] },
   used: { lastRow: rows - 1, lastCol: COLS - 1 },
