@@ -20,7 +20,7 @@ try {
     configFile: false,
     logLevel: 'silent',
     root: webRoot,
-    build: { outDir: out, minify: true, ssr: true, rollupOptions: { input: join(webRoot, 'bench/print-draw.ts'), output: { format: 'es', entryFileNames: 'draw.mjs' } } },
+    build: { outDir: out, minify: true, ssr: true, rollupOptions: { input: join(webRoot, 'bench/print-sheet.ts'), output: { format: 'es', entryFileNames: 'draw.mjs' } } },
   });
   const { rounds: run } = await import(pathToFileURL(join(out, 'draw.mjs')).href);
   const r = run(rounds + 2, rows);

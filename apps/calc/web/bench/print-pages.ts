@@ -3,28 +3,15 @@
 // mounted by the program's own print code, then changed as the address's
 // "variant" asks, so a print of each tells what the pages' parts cost.
 import { printDocument } from '../src/print/document';
-import { layoutPart, type SheetSource } from '../src/print/table';
+import { layoutPart } from '../src/print/table';
 import { mountPrintRoot } from '../src/print/output';
 import { defaultPrintOptions, paperMm } from '../src/print/options';
-import type { CellView } from '../src/protocol/types';
+import { benchSheet } from './print-sheet';
 
 const query = new URLSearchParams(location.search);
 const rows = Number(query.get('rows') ?? 10000);
 const variant = query.get('variant') ?? 'pages';
-const COLS = 10;
-// one style object for every cell, as the program's styles are shared by id
-const PLAIN = {};
-
-const source: SheetSource = {
-  name: 'Sheet1',
-  colWidth: () => 64,
-  rowHeight: () => 20,
-  cell: (r, c) => (c === 0 ? { display: `item ${r + 1}`, kind: 'text' } : { display: String((r + 1) * 10 + c), kind: 'number' }) as CellView,
-  style: () => PLAIN,
-  merges: [],
-  breaks: { rows: [], cols: [] },
-  used: { lastRow: rows - 1, lastCol: COLS - 1 },
-};
+const source = benchSheet(rows);
 const canvas = document.createElement('canvas').getContext('2d')!;
 const measure = (text: string, font: string) => {
   canvas.font = font;

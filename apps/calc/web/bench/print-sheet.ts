@@ -1,16 +1,18 @@
-// The entry of bench/print-draw.mjs: the print pages of the PDF export
-// benchmark's sheet (10,000 rows of "item N" and nine numbers, every cell of
-// one style, as the program's cells share their styles), each page's table
-// built and then drawn by the program's print code, the rounds timed apart.
+// The PDF export benchmark's sheet (10,000 rows of "item N" and nine
+// numbers, every cell of one style object, as the program's cells share
+// their styles), for the print benchmarks; and the entry of
+// bench/print-draw.mjs: each page's table built and then drawn by the
+// program's print code, the rounds timed apart.
 import { printDocument } from '../src/print/document';
 import { layoutPart, type SheetSource } from '../src/print/table';
 import { drawPage } from '../src/print/layers';
 import { defaultPrintOptions } from '../src/print/options';
 import type { CellView } from '../src/protocol/types';
 
-export function rounds(n: number, rows: number): { tables: number[]; drawing: number[]; pages: number } {
+/** The PDF export benchmark's sheet: "item N" and nine numbers a row, every cell of one style object. */
+export function benchSheet(rows: number): SheetSource {
   const PLAIN = {};
-  const source: SheetSource = {
+  return {
     name: 'Sheet1',
     colWidth: () => 64,
     rowHeight: () => 20,
@@ -20,6 +22,10 @@ export function rounds(n: number, rows: number): { tables: number[]; drawing: nu
     breaks: { rows: [], cols: [] },
     used: { lastRow: rows - 1, lastCol: 9 },
   };
+}
+
+export function rounds(n: number, rows: number): { tables: number[]; drawing: number[]; pages: number } {
+  const source = benchSheet(rows);
   // a measure of fixed character widths: the drawing's own cost, not a canvas's
   const measure = (text: string) => text.length * 7;
   const tables: number[] = [];
