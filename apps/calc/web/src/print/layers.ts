@@ -76,7 +76,6 @@ function fontPx(style: Record<string, string> | undefined, heading: boolean): nu
 
 type VAlign = 'top' | 'middle' | 'bottom';
 
-
 /**
  * How far a line whose line box is the row's height sits from where the
  * table cell put it: a cell's one line is 1.1em tall at the cell's bottom,
