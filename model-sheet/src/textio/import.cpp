@@ -223,9 +223,8 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
       while (next != last && next->key() < key) ++next;
       const engine_formula::Value* held = nullptr;
       if (next != last && next->key() == key) {
-        const engine_formula::Sheet::Entry& entry = next->second;
-        held = entry.content.if_value();
-        if (!held) held = entry.value() ? entry.value() : &kEmpty;
+        held = next->second.shown();
+        if (!held) held = &kEmpty;
         ++next;
       } else {
         if (stored && r + 2 <= used->last_row) stored->prefetch_entry(r + 2, c);
