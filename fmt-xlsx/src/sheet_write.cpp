@@ -240,12 +240,16 @@ class SheetDataWriter {
     buf_.clear();
   }
 
+  // The walk hands out the cell's own style and the open row's record is at
+  // hand: the model's rule without looking either up again.
   model_sheet::StyleId effective_style(const model_sheet::CellItem& item) const {
-    if (item.style != 0) return item.style;
-    if (row_info_ && row_info_->style) return *row_info_->style;
-    if (d_.cols.empty()) return 0;
-    const auto it = d_.cols.find(item.coord.col);
-    return it != d_.cols.end() && it->second.style ? *it->second.style : 0;
+    return model_sheet::pick_style(
+        item.style, [&] { return row_info_ ? row_info_->style : std::nullopt; },
+        [&]() -> std::optional<model_sheet::StyleId> {
+          if (d_.cols.empty()) return std::nullopt;
+          const auto it = d_.cols.find(item.coord.col);
+          return it != d_.cols.end() ? it->second.style : std::nullopt;
+        });
   }
 
   void cell(const model_sheet::CellItem& item) {

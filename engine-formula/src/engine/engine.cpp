@@ -357,8 +357,8 @@ const Value& Engine::value(const CellCoord& cell) const {
     if (const Value* tried = watch_read(cell)) return *tried;
   }
   auto held = [](const Sheet::Entry& entry) -> const Value& {
-    if (const Value* v = entry.content.if_value()) return *v;
-    return entry.value() ? *entry.value() : kEmpty;
+    const Value* v = entry.shown();
+    return v ? *v : kEmpty;
   };
   if (recent_entry_ && cell == recent_cell_) return held(*recent_entry_);
   if (pass_entries_) {

@@ -152,9 +152,7 @@ const std::vector<const Value*>* Engine::column_view(const Sheet& s, SheetId id,
   engine::ColumnViews& kept = *column_views_;
   auto read = [&](std::uint32_t row) -> const Value* {
     const Sheet::Entry* e = s.find_entry(row, col);
-    if (!e) return nullptr;
-    if (const Value* v = e->content.if_value()) return v;
-    return e->value() ? &*e->value() : nullptr;
+    return e ? e->shown() : nullptr;
   };
   engine::ColumnView* view = nullptr;
   for (engine::ColumnView& v : kept.views) {

@@ -284,10 +284,7 @@ std::size_t Sheet::read_stored(const RangeRef& range, CellCoord& from,
     }
     if (one_col && row + kAhead <= range.r1) contents_.prefetch(cell_key(row + kAhead, col));
     if (const auto* item = contents_.find(cell_key(row, col))) {
-      const Entry& e = item->second;
-      const Value* v = e.content.if_value();
-      if (!v && e.value()) v = &*e.value();
-      if (v) out[n++] = StoredValue{row, col, v};
+      if (const Value* v = item->second.shown()) out[n++] = StoredValue{row, col, v};
     }
     if (col < range.c1) {
       ++col;

@@ -191,28 +191,13 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
   }
   static const engine_formula::Value kEmpty;
   std::vector<ShownAs> shown(styles.len());
-  // The styles of a row's cells taken once a row, as style_id takes them: a
-  // cell's own, else its row's, else its column's; the cells' own by the
-  // runs the row holds rather than a look up a cell.
+  // A row's styles taken at once, as style_id takes a cell's; the columns'
+  // line styles once for the sheet.
   const SheetData& data = sheet_data(sheet);
-  std::vector<std::optional<StyleId>> col_styles(cols);
-  for (const auto& [c, info] : data.cols) {
-    if (c > used->last_col) break;
-    col_styles[c] = info.style;
-  }
+  const std::vector<std::optional<StyleId>> col_lines = data.col_line_styles(used->last_col);
   std::vector<StyleId> row_styles(cols);
   for (std::uint32_t r = 0; r <= used->last_row; ++r) {
-    const auto line = data.rows.find(r);
-    const std::optional<StyleId> row_style =
-        line != data.rows.end() ? line->second.style : std::nullopt;
-    for (std::uint32_t c = 0; c <= used->last_col; ++c)
-      row_styles[c] = row_style ? *row_style : col_styles[c].value_or(0);
-    (void)data.cell_styles.for_each_run(
-        engine_formula::CellRect{r, 0, r, used->last_col},
-        [&](std::uint32_t, std::uint32_t c0, std::uint32_t c1, StyleId id) {
-          if (id != 0) std::fill(&row_styles[c0], &row_styles[c1] + 1, id);
-          return true;
-        });
+    data.row_styles(r, col_lines, row_styles);
     for (std::uint32_t c = 0; c <= used->last_col; ++c) {
       if (c && one_byte) {
         out.push_back(separator.front());
@@ -223,9 +208,8 @@ std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::
       while (next != last && next->key() < key) ++next;
       const engine_formula::Value* held = nullptr;
       if (next != last && next->key() == key) {
-        const engine_formula::Sheet::Entry& entry = next->second;
-        held = entry.content.if_value();
-        if (!held) held = entry.value() ? entry.value() : &kEmpty;
+        held = next->second.shown();
+        if (!held) held = &kEmpty;
         ++next;
       } else {
         if (stored && r + 2 <= used->last_row) stored->prefetch_entry(r + 2, c);

@@ -2,6 +2,8 @@
 // shared empty sheet.
 #include "model_sheet/workbook/sheet_data.h"
 
+#include <algorithm>
+
 #include "model_sheet/chart/chart_object.h"
 
 namespace model_sheet {
@@ -55,21 +57,56 @@ void SheetData::set_rows(std::span<const std::pair<std::uint32_t, RowInfo>> asce
   for (const auto& [row, info] : ascending) set_row(row, info);
 }
 
+namespace {
+
+std::optional<StyleId> row_line(const LineMap<RowInfo>& rows, std::uint32_t row) {
+  if (rows.empty()) return std::nullopt;
+  const auto r = rows.find(row);
+  return r != rows.end() ? r->second.style : std::nullopt;
+}
+
+std::optional<StyleId> col_line(const std::map<std::uint32_t, ColInfo>& cols, std::uint32_t col) {
+  if (cols.empty()) return std::nullopt;
+  const auto c = cols.find(col);
+  return c != cols.end() ? c->second.style : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<StyleId> SheetData::line_style(std::uint32_t row, std::uint32_t col) const {
-  if (!rows.empty()) {
-    const auto r = rows.find(row);
-    if (r != rows.end() && r->second.style) return r->second.style;
-  }
-  if (!cols.empty()) {
-    const auto c = cols.find(col);
-    if (c != cols.end() && c->second.style) return c->second.style;
-  }
-  return std::nullopt;
+  if (const std::optional<StyleId> r = row_line(rows, row)) return r;
+  return col_line(cols, col);
 }
 
 StyleId SheetData::effective_style(std::uint32_t row, std::uint32_t col) const {
-  if (const StyleId own = cell_styles.get(row, col); own != 0) return own;
-  return line_style(row, col).value_or(0);
+  return pick_style(
+      cell_styles.get(row, col), [&] { return row_line(rows, row); },
+      [&] { return col_line(cols, col); });
+}
+
+void SheetData::row_styles(std::uint32_t row, std::span<const std::optional<StyleId>> col_lines,
+                           std::span<StyleId> styles) const {
+  if (styles.empty()) return;
+  std::fill(styles.begin(), styles.end(), StyleId{0});
+  const auto last = static_cast<std::uint32_t>(styles.size() - 1);
+  (void)cell_styles.for_each_run(engine_formula::CellRect{row, 0, row, last},
+                                 [&](std::uint32_t, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+                                   std::fill(&styles[c0], &styles[c1] + 1, id);
+                                   return true;
+                                 });
+  const std::optional<StyleId> line = row_line(rows, row);
+  for (std::size_t c = 0; c < styles.size(); ++c) {
+    styles[c] = pick_style(styles[c], [&] { return line; }, [&] { return col_lines[c]; });
+  }
+}
+
+std::vector<std::optional<StyleId>> SheetData::col_line_styles(std::uint32_t last_col) const {
+  std::vector<std::optional<StyleId>> out(std::size_t{last_col} + 1);
+  for (const auto& [c, info] : cols) {
+    if (c > last_col) break;
+    out[c] = info.style;
+  }
+  return out;
 }
 
 const SheetData& default_sheet() noexcept {

@@ -273,6 +273,57 @@ TEST(ToCsv, Shapes) {
   EXPECT_FALSE(far.to_csv(f, plain));
 }
 
+// A cell's own style, else its row's, else its column's: a line record
+// without a style passes the cell on, a row's style of 0 that is present (a
+// file's s="0") is the row's own. The export of whole rows and each cell's
+// display text agree on it, as do the row's and the cell's styles.
+TEST(ToCsv, StylesOfCellRowAndColumnInOrder) {
+  Workbook wb;
+  const SheetId s = first(wb);
+  auto with_format = [&](const char* code) {
+    CellStyle st;
+    st.number_format = code;
+    return wb.intern_style(st);
+  };
+  ColInfo wide, fixed;
+  wide.width = 20;
+  fixed.style = with_format("0.00");
+  ASSERT_TRUE(wb.set_col_info(s, 0, wide));
+  ASSERT_TRUE(wb.set_col_info(s, 1, fixed));
+  RowInfo tall, plain, percent;
+  tall.height = 30;
+  plain.style = 0;
+  percent.style = with_format("0%");
+  ASSERT_TRUE(wb.set_row_info(s, 1, tall));
+  ASSERT_TRUE(wb.set_row_info(s, 2, plain));
+  ASSERT_TRUE(wb.set_row_info(s, 3, percent));
+  const StyleId own = with_format("0.000");
+  const char* want[4][3] = {{"0.5", "0.50", "0.500"},
+                            {"0.5", "0.50", "0.500"},
+                            {"0.5", "0.5", "0.500"},
+                            {"50%", "50%", "0.500"}};
+  std::string csv;
+  for (std::uint32_t r = 0; r < 4; ++r) {
+    for (std::uint32_t c = 0; c < 3; ++c) ASSERT_TRUE(wb.set_input({s, r, c}, "0.5"));
+    ASSERT_TRUE(wb.set_style({s, r, 2}, own));
+    csv += std::string(want[r][0]) + "," + want[r][1] + "," + want[r][2] + "\r\n";
+  }
+  for (std::uint32_t r = 0; r < 4; ++r)
+    for (std::uint32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(wb.display_text({s, r, c}), want[r][c]) << "row " << r << " column " << c;
+  EXPECT_EQ(*wb.to_csv(s, CsvOptions{U',', false, false}), csv);
+  // The export takes only its shortcuts from the row's styles (a General
+  // number written as it is): the styles themselves are compared too.
+  const SheetData& data = wb.sheet_data(s);
+  const std::vector<std::optional<StyleId>> col_lines = data.col_line_styles(2);
+  std::vector<StyleId> styles(3);
+  for (std::uint32_t r = 0; r < 5; ++r) {
+    data.row_styles(r, col_lines, styles);
+    for (std::uint32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(styles[c], data.effective_style(r, c)) << "row " << r << " column " << c;
+  }
+}
+
 // Splitting what to_csv wrote gives back every cell's display text.
 TEST(ToCsv, SplittingTheExportGivesTheDisplayTexts) {
   std::mt19937 rng(11);

@@ -155,6 +155,14 @@ class Sheet {
       const CellContent::StoredFormula* f = content.stored_formula();
       return f ? f->computed() : nullptr;
     }
+    // What the cell shows: a constant's own value, else the formula's last
+    // computed one; null for a formula not computed yet (every reader takes
+    // that as an empty cell). Inline: cell reads, lookups and exports ask
+    // it once a cell.
+    const Value* shown() const noexcept {
+      if (const Value* v = content.if_value()) return v;
+      return value();
+    }
     // Kept only by a formula: a constant's value is its content.
     void set_value(Value v) {
       if (CellContent::StoredFormula* f = content.stored_formula()) f->set_computed(std::move(v));

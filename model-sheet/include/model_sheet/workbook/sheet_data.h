@@ -98,7 +98,26 @@ struct SheetData {
   std::optional<StyleId> line_style(std::uint32_t row, std::uint32_t col) const;
   // Own style, else the row's, else the column's, else 0.
   StyleId effective_style(std::uint32_t row, std::uint32_t col) const;
+  // The same styles for a whole row at once: those of the row's cells in
+  // columns 0..styles.size()-1, the cells' own read by the runs the row
+  // holds rather than looked up one by one. `col_lines` holds at least as
+  // many columns' line styles (col_line_styles), taken once for many rows.
+  void row_styles(std::uint32_t row, std::span<const std::optional<StyleId>> col_lines,
+                  std::span<StyleId> styles) const;
+  // Each line style of the columns 0..last_col (none without one).
+  std::vector<std::optional<StyleId>> col_line_styles(std::uint32_t last_col) const;
 };
+
+// The one order a cell's style is taken in, by every reader of a cell or a
+// row: its own (0 for none), else its row's line style, else its column's,
+// else 0. `row_line` and `col_line` give each line's style as an
+// optional<StyleId>, asked only when the ones before give none.
+template <class RowLine, class ColLine>
+StyleId pick_style(StyleId own, RowLine&& row_line, ColLine&& col_line) {
+  if (own != 0) return own;
+  if (const std::optional<StyleId> row = row_line()) return *row;
+  return col_line().value_or(0);
+}
 
 // The shared, never written empty sheet, built once on first use.
 const SheetData& default_sheet() noexcept;
