@@ -312,8 +312,8 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
     value = stored->if_value();
   } else if (const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr) {
     content = &entry->content;
-    value = content->if_value();
-    if (!value) value = entry->value() ? &*entry->value() : &kEmpty;
+    value = entry->shown();
+    if (!value) value = &kEmpty;
   } else if (!spills_) {
     // No entry and no spill record: nothing is stored or spilled here (a
     // cleared cell of a large batch), so nothing more is looked up.

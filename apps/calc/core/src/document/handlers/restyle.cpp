@@ -48,7 +48,8 @@ void restyle_cells(SheetData& data, const RangeRef& range, Memo& memo, Restyled&
     if (const auto r = data.rows.find(row); r != data.rows.end()) row_style = r->second.style;
     for (std::uint32_t col = range.c0;; ++col) {
       const StyleId own = data.cell_styles.get(row, col);
-      const StyleId effective = own != 0 ? own : row_style ? *row_style : col_style[col - range.c0].value_or(0);
+      const StyleId effective = model_sheet::pick_style(
+          own, [&] { return row_style; }, [&] { return col_style[col - range.c0]; });
       const StyleId next = memo(effective, row, col);
       if (next != effective) {
         into.previous.emplace_back(row, col, own);
@@ -106,7 +107,8 @@ bool restyle_lines(CalcDocument& doc, SheetData& data, const RangeRef& range, bo
       row_style = line_after(row);
       if (const auto it = data.cols.find(col); it != data.cols.end()) col_style = it->second.style;
     }
-    return row_style ? *row_style : col_style.value_or(0);
+    return model_sheet::pick_style(
+        0, [&] { return row_style; }, [&] { return col_style; });
   };
 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> special;
