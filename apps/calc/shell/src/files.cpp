@@ -203,10 +203,10 @@ std::expected<OpenedFd, FileError> open_for_reading(const Path& path) {
 
 }  // namespace
 
-std::expected<void, FileError> check_readable(const Path& path) {
+std::expected<PickedFile, FileError> pick_file(const Path& path) {
   auto opened = open_for_reading(path);
   if (!opened) return std::unexpected(std::move(opened.error()));
-  return {};
+  return PickedFile{path_text(path), file_name_text(path)};
 }
 
 std::expected<std::string, FileError> read_bytes(const Path& path) {
@@ -274,8 +274,9 @@ std::expected<HandedFile, FileError> hand_file(Runtime& runtime, const Path& pat
       if (!opened) return std::unexpected(std::move(opened.error()));
       return HandedFile(std::move(*opened));
     }
-    if (auto readable = check_readable(path); !readable) return std::unexpected(std::move(readable.error()));
-    return HandedFile(PickedFile{path_text(path), file_name_text(path)});
+    auto picked = pick_file(path);
+    if (!picked) return std::unexpected(std::move(picked.error()));
+    return HandedFile(std::move(*picked));
   });
 }
 

@@ -9,7 +9,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace calc_shell::pdf::detail {
 
@@ -21,29 +20,24 @@ namespace {
 // about the size of one printed at once.
 void share_font_files(QPDFPageDocumentHelper& pages) {
   std::map<std::string, QPDFObjectHandle> seen;
-  // Every page of a part names the same few font objects: each file is
-  // compared once, and a descriptor once it points at its shared copy.
+  // Every page of a part names the same few font objects: each file's bytes
+  // are compared once, its shared copy kept by the file.
   std::map<QPDFObjGen, QPDFObjectHandle> shared;
-  std::set<QPDFObjGen> done;
   const auto share = [&](QPDFObjectHandle descriptor) {
     if (!descriptor.isDictionary()) return;
-    if (descriptor.isIndirect() && !done.insert(descriptor.getObjGen()).second) return;
     for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
       QPDFObjectHandle file = descriptor.getKey(key);
       if (!file.isStream()) continue;
-      if (auto known = shared.find(file.getObjGen()); known != shared.end()) {
-        if (known->second.getObjGen() != file.getObjGen())
-          descriptor.replaceKey(key, known->second);
-        continue;
+      auto known = shared.find(file.getObjGen());
+      if (known == shared.end()) {
+        const auto raw = file.getRawStreamData();
+        std::string bytes = file.getDict().unparse();
+        bytes.push_back('\0');
+        bytes.append(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+        const auto copy = seen.try_emplace(std::move(bytes), file).first;
+        known = shared.emplace(file.getObjGen(), copy->second).first;
       }
-      const auto raw = file.getRawStreamData();
-      std::string bytes = file.getDict().unparse();
-      bytes.push_back('\0');
-      bytes.append(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
-      auto [it, fresh] = seen.try_emplace(std::move(bytes), file);
-      shared.emplace(file.getObjGen(), it->second);
-      if (!fresh && it->second.getObjGen() != file.getObjGen())
-        descriptor.replaceKey(key, it->second);
+      if (known->second.getObjGen() != file.getObjGen()) descriptor.replaceKey(key, known->second);
     }
   };
   for (auto& page : pages.getAllPages()) {

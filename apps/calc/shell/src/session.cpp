@@ -94,10 +94,10 @@ std::expected<OpenedFile, FileError> SessionState::open_recent(const std::string
 
 std::expected<PickedFile, FileError> SessionState::pick_recent(const std::string& path) {
   if (auto listed = check_recent(*this, path); !listed) return std::unexpected(std::move(listed.error()));
-  if (auto readable = check_readable(Path(path)); !readable)
-    return std::unexpected(unreadable_recent(*this, path, std::move(readable.error())));
+  auto picked = pick_file(Path(path));
+  if (!picked) return std::unexpected(unreadable_recent(*this, path, std::move(picked.error())));
   if (auto recorded = record(Path(path)); !recorded) return std::unexpected(std::move(recorded.error()));
-  return PickedFile{path_text(Path(path)), file_name_text(Path(path))};
+  return picked;
 }
 
 Reply recent_list(Call& call) {

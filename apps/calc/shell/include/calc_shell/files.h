@@ -168,9 +168,10 @@ inline constexpr std::uint64_t kMaxOpenedSize = std::uint64_t{512} << 20;
 // kMaxOpenedSize. A failed allocation fails the read.
 [[nodiscard]] std::expected<std::string, FileError> read_bytes(const Path& path);
 
-// What read_bytes refuses before it reads, checked without reading: the
-// file opens for reading, is a regular file and within kMaxOpenedSize.
-[[nodiscard]] std::expected<void, FileError> check_readable(const Path& path);
+// The file at `path` picked for the page without reading it: what
+// read_bytes refuses before it reads is refused (the file opens for
+// reading, is a regular file and within kMaxOpenedSize), as read_file would.
+[[nodiscard]] std::expected<PickedFile, FileError> pick_file(const Path& path);
 
 // The refusal of what a write must not replace: a named pipe, a device or a
 // socket at `path` (following a symbolic link); none for a regular file, a

@@ -833,6 +833,17 @@ unsigned usable_cores() {
   return std::thread::hardware_concurrency();
 }
 
+// The most parts an export prints in: one a usable core, at most kMaxParts.
+unsigned max_parts() {
+  return std::min(kMaxParts, usable_cores());
+}
+
+// A part's view, with nothing of it left.
+void destroy_view(WebKitWebView* view) {
+  gtk_widget_destroy(GTK_WIDGET(view));
+  g_object_unref(view);
+}
+
 // The folders of the exports printing in parts (main thread only).
 std::set<std::string>& unfinished_folders() {
   static std::set<std::string> folders;
@@ -868,12 +879,10 @@ struct PartsPrint {
 
   ~PartsPrint() {
     for (Part& part : parts)
-      if (part.warming) {
+      if (part.warming)
         part.warming.reset();
-      } else if (part.view != nullptr) {
-        gtk_widget_destroy(GTK_WIDGET(part.view));
-        g_object_unref(part.view);
-      }
+      else if (part.view != nullptr)
+        destroy_view(part.view);
     if (!folder.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(folder, ec);
@@ -1060,16 +1069,12 @@ WebKitWebView* WarmPart::release() {
 }
 
 WarmPart::~WarmPart() {
-  if (WebKitWebView* owned = release()) {
-    gtk_widget_destroy(GTK_WIDGET(owned));
-    g_object_unref(owned);
-  }
+  if (WebKitWebView* owned = release()) destroy_view(owned);
 }
 
 // The parts an export of `pages` pages prints in: 0 when it prints in one view.
 unsigned parts_for(std::uint32_t pages) {
-  const unsigned parts =
-      std::min({kMaxParts, usable_cores(), pages / static_cast<unsigned>(kMinPartPages)});
+  const unsigned parts = std::min(max_parts(), pages / static_cast<unsigned>(kMinPartPages));
   return parts < 2 ? 0 : parts;
 }
 
@@ -1084,10 +1089,7 @@ void GtkPlatform::prepare_pdf_print(const std::string& label, std::uint32_t page
     auto part = std::make_unique<WarmPart>();
     part->view = part_view(impl_->context);
     g_signal_connect(part->view, "load-changed", G_CALLBACK(warm_loaded), part.get());
-    webkit_web_view_load_html(
-        part->view,
-        R"(<!DOCTYPE html><title></title><div style="font: 11pt Calibri, Carlito, Arial, sans-serif">item 0123456789</div><div style="font: 9pt Calibri, Carlito, Arial, sans-serif">x</div><svg width="10" height="10"><path d="M0 0h5v5h-5z" fill="#c8c8c8"/></svg>)",
-        "about:blank");
+    webkit_web_view_load_html(part->view, "<!DOCTYPE html><title></title>", "about:blank");
     warm.push_back(std::move(part));
   }
 }
@@ -1108,7 +1110,7 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job, Prin
     warm = std::move(started->second);
     impl_->warm_parts.erase(started);
   }
-  const unsigned parts = std::min(kMaxParts, usable_cores());
+  const unsigned parts = max_parts();
   if (parts < 2 || impl_->context == nullptr) {
     print_view(view, job, job.path, std::move(done));
     return;

@@ -7,7 +7,7 @@
 // adapter that maps its operations onto the store and the unsaved guard.
 
 import type { DispatchBackend } from '../protocol/api';
-import type { PickedFile } from '../protocol/shell';
+import { handedFile, type PickedFile } from '../protocol/shell';
 
 type Json = Record<string, unknown>;
 
@@ -102,9 +102,8 @@ export function desktopStorage(shell: Invoker, t: (key: string, params?: Json) =
       const r = (await shell.invoke('recent_open', { path: entry.path, withBytes: false })) as Json | null;
       if (!r || typeof r !== 'object') return null;
       const f = (r.file ?? r) as Json;
-      if (typeof f.bytesBase64 === 'string') return { file: { name: String(f.name), bytesBase64: f.bytesBase64 } };
-      if (typeof f.name !== 'string') return null;
-      return { file: { name: f.name, picked: true } };
+      if (typeof f.bytesBase64 !== 'string' && typeof f.name !== 'string') return null;
+      return { file: handedFile(f) };
     },
     listRecovery,
     getRecovery: async (id) => {
